@@ -130,11 +130,9 @@ static int FolderOf(const char* path, char* folder) {
         return 0;
     }
     int end = 0;
-    for (int i = 0; i < length; ++i) {
-        if (path[i] == '\\' || path[i] == '/') {
-            end = i + 1;
-        } else if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1] != '\0') {
-            ++i;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+        if (*p == '\\' || *p == '/') {
+            end = static_cast<int>(p - path) + 1;
         }
     }
     if (end == 0 && length >= 2 && path[1] == ':') {

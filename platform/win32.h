@@ -273,6 +273,12 @@ LPSTR lstrcatA(LPSTR destination, LPCSTR source);
 int lstrlenA(LPCSTR text);
 int lstrcmpiA(LPCSTR a, LPCSTR b);
 BOOL IsDBCSLeadByte(BYTE byte);
+// The next character: two bytes for a lead byte followed by any non-NUL
+// byte, one otherwise; text itself at its NUL.
+LPSTR CharNextA(LPCSTR text);
+// The character before at, found by stepping from start; start when at is
+// start or the walk reaches start's NUL.
+LPSTR CharPrevA(LPCSTR start, LPCSTR at);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
 

@@ -88,10 +88,10 @@ int NextListToken(char* token, char*& cursor) {
     int stored = 0;
     int full = 0;
     while (!IsListDelimiter(static_cast<BYTE>(*cursor))) {
-        int width = IsDBCSLeadByte(static_cast<BYTE>(*cursor)) &&
-                            !IsListDelimiter(static_cast<BYTE>(cursor[1]))
-                        ? 2
-                        : 1;
+        // A lead byte never takes a delimiter as its second byte.
+        int width = IsListDelimiter(static_cast<BYTE>(cursor[1]))
+                        ? 1
+                        : static_cast<int>(CharNextA(cursor) - cursor);
         if (!full && stored + width <= PathBufferSize - 1) {
             memcpy(token + stored, cursor, width);
             stored += width;

@@ -12,14 +12,12 @@ int ShowUpdateError(const char* text) {
 // True when the last character of path (stepping over double-byte pairs, so
 // a trail byte 0x5C is not taken for a backslash) is a separator.
 static int EndsInSeparator(const char* path) {
-    const char* last = nullptr;
-    for (const char* p = path; *p != '\0'; ++p) {
-        last = p;
-        if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
-            ++p;
-        }
+    const char* end = path + lstrlenA(path);
+    if (end == path) {
+        return 0;
     }
-    return last != nullptr && (*last == '\\' || *last == '/');
+    const char* last = CharPrevA(path, end);
+    return *last == '\\' || *last == '/';
 }
 
 void AppendPathComponent(char* path, const char* name) {

@@ -32,11 +32,9 @@ int SplitDiscPrefix(const char* entry, int32_t& disc, const char*& path) {
 
 const char* MemberNameOf(const char* path) {
     const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
         if (*p == '\\') {
             name = p + 1;
-        } else if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
-            ++p;
         }
     }
     return name;

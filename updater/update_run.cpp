@@ -59,24 +59,22 @@ int StaysInsideFolder(const char* path) {
     if (path[0] == '\\' || path[0] == '/') {
         return 0;
     }
-    int start = 0;
-    for (int i = 0;; ++i) {
-        BYTE byte = static_cast<BYTE>(path[i]);
-        if (byte != 0 && IsDBCSLeadByte(byte) && path[i + 1] != 0) {
-            ++i;
+    const char* start = path;
+    for (const char* p = path;; p = CharNextA(p)) {
+        if (CharNextA(p) - p == 2) {
             continue;
         }
-        if (byte == ':') {
+        if (*p == ':') {
             return 0;
         }
-        if (byte == 0 || byte == '\\' || byte == '/') {
-            if (ClimbsOut(path + start, i - start)) {
+        if (*p == '\0' || *p == '\\' || *p == '/') {
+            if (ClimbsOut(start, static_cast<int>(p - start))) {
                 return 0;
             }
-            if (byte == 0) {
+            if (*p == '\0') {
                 return 1;
             }
-            start = i + 1;
+            start = p + 1;
         }
     }
 }

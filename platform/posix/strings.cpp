@@ -118,3 +118,22 @@ int lstrcmpiA(LPCSTR a, LPCSTR b) {
 BOOL IsDBCSLeadByte(BYTE byte) {
     return layer::IsLead(byte) ? TRUE : FALSE;
 }
+
+LPSTR CharNextA(LPCSTR text) {
+    if (*text == '\0') {
+        return const_cast<LPSTR>(text);
+    }
+    const bool pair = layer::IsLead(static_cast<unsigned char>(text[0])) && text[1] != '\0';
+    return const_cast<LPSTR>(text + (pair ? 2 : 1));
+}
+
+LPSTR CharPrevA(LPCSTR start, LPCSTR at) {
+    while (*start != '\0' && start < at) {
+        LPCSTR next = CharNextA(start);
+        if (next >= at) {
+            break;
+        }
+        start = next;
+    }
+    return const_cast<LPSTR>(start);
+}

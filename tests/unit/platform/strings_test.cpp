@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,5 +64,45 @@ TEST(StringCalls, CopyConcatenateAndMeasure) {
     EXPECT_EQ(lstrlenA(buffer), 15);
     EXPECT_EQ(lstrlenA(nullptr), 0);
 }
+
+// Steps through text with CharNextA: the byte offsets where characters start.
+struct StepCase {
+    const char* text;
+    std::vector<int> starts;
+};
+
+const StepCase StepCases[] = {
+    {"", {}},
+    {"ab", {0, 1}},
+    {"ゲ", {0}},
+    {"a表\\", {0, 1, 3}},     // 表 is 0x95 0x5C: its trail byte is not a backslash
+    {"\x83", {0}},            // a lead byte at the end is one character
+    {"\x83\x41\x83", {0, 2}}, // ... also after a pair
+    {"\x81,", {0}},           // any non-NUL byte completes a pair
+    {"\xA0\xFD\x80"
+     "a",
+     {0, 1, 2, 3}}, // not lead bytes
+};
+
+class CharSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(CharSteps, NextVisitsEachCharacterAndPrevReturns) {
+    const StepCase& c = GetParam();
+    std::vector<int> starts;
+    const char* p = c.text;
+    while (*p != '\0') {
+        starts.push_back(static_cast<int>(p - c.text));
+        p = CharNextA(p);
+    }
+    EXPECT_EQ(starts, c.starts) << c.text;
+    EXPECT_EQ(CharNextA(p), p) << "CharNextA stays on the NUL";
+    for (size_t i = starts.size(); i-- > 0;) {
+        const char* at = i + 1 < starts.size() ? c.text + starts[i + 1] : p;
+        EXPECT_EQ(CharPrevA(c.text, at) - c.text, starts[i]) << c.text << " before " << at - c.text;
+    }
+    EXPECT_EQ(CharPrevA(c.text, c.text), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharSteps, ::testing::ValuesIn(StepCases));
 
 } // namespace
