@@ -3,7 +3,7 @@
 
 #include "archive/decompress.h"
 #include "archive/package.h"
-#include "updater/services.h"
+#include "common/services.h"
 
 static const char DamagedMessage[] = "UPDATE.FA2 is damaged";
 

@@ -1,15 +1,14 @@
-// Opening an FA2 package: the resource that holds it, its header and its
-// directory, and giving the directory back at the end of the run.
+// Opening an FA2 package: its header and its directory, and giving the
+// directory back at the end of the run.
 #include "archive/package.h"
 
 #include "archive/decompress.h"
-#include "updater/services.h"
+#include "common/records.h"
 
 #include <cstring>
 
 PackageImageRecord PackageImage;
 PackageHeader* PackageDirectory;
-PathBuffer UpdateIniPath;
 
 namespace {
 
@@ -141,27 +140,6 @@ PackageHeader* OpenFromFile(const char* name) {
 }
 
 } // namespace
-
-const BYTE* FindPackageResource(HMODULE module, LPCSTR name, LPCSTR type, DWORD* length) {
-    HRSRC resource = FindResourceA(module, name, type);
-    if (!resource) {
-        return nullptr;
-    }
-    DWORD size = SizeofResource(module, resource);
-    if (size == 0) {
-        return nullptr;
-    }
-    HGLOBAL loaded = LoadResource(module, resource);
-    if (!loaded) {
-        return nullptr;
-    }
-    const BYTE* data = static_cast<const BYTE*>(LockResource(loaded));
-    if (!data) {
-        return nullptr;
-    }
-    *length = size;
-    return data;
-}
 
 PackageHeader* OpenPackage(const void* source, DWORD length) {
     if (length == 0) {

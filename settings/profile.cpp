@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-PathBuffer SetupIniPath;
-int MissingKeyQuiet = 0;
 int32_t DiscIndex = 0;
 
 int ShowSetupError(const char* text) {

@@ -1,14 +1,10 @@
 // Profile (INI) values, integers and list tokens with their disc prefix.
 #pragma once
 
-#include "updater/services.h"
+#include "common/records.h"
 
 #include <cstdint>
 
-// The installed "SETUP.INI": install folder joined with "SETUP.INI".
-extern PathBuffer SetupIniPath;
-// Nonzero: a missing or empty key is not reported.
-extern int MissingKeyQuiet;
 // Disc number of the latest disc prefix that NextListToken took.
 extern int32_t DiscIndex;
 

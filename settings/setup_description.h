@@ -1,7 +1,7 @@
 // The installed game's "SETUP.INI", parsed and validated.
 #pragma once
 
-#include "updater/services.h"
+#include "common/records.h"
 
 #include <cstdint>
 

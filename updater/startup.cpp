@@ -4,11 +4,8 @@
 #include "archive/package.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
+#include "updater/update_description.h"
 #include "updater/wizard.h"
-
-InstallRecordFields InstallRecord;
-PathBuffer GameTitleA;
-PathBuffer InstallVersion;
 
 namespace {
 
@@ -154,24 +151,6 @@ int PreflightAndWizard(HINSTANCE instance) {
 }
 
 } // namespace
-
-int ReadUpdateIdentity() {
-    return ReadProfileString("SETUP", "CompanyName", SetupDescription.CompanyName, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameTitle", SetupDescription.GameTitle, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameClass", SetupDescription.GameClass, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameDir", SetupDescription.GameDir, PathBufferSize,
-                             UpdateIniPath);
-}
-
-void ReadUpdateOnlyValues() {
-    GameTitleA[0] = 0;
-    ReadProfileString("SETUP", "GameTitleA", GameTitleA, PathBufferSize, UpdateIniPath);
-    InstallVersion[0] = 0;
-    ReadProfileString("SETUP", "InstallVersion", InstallVersion, PathBufferSize, UpdateIniPath);
-}
 
 int RunStartup(HINSTANCE instance) {
     int exitCode = PreflightAndWizard(instance);

@@ -1,6 +1,12 @@
 // Key names and value prefixes of "UPDATE.INI".
 #include "updater/update_description.h"
 
+#include "settings/profile.h"
+#include "settings/setup_description.h"
+
+PathBuffer GameTitleA;
+PathBuffer InstallVersion;
+
 void FormatUpdateFileKey(char* key, int number) {
     wsprintfA(key, "UpdateFile%02i", number);
 }
@@ -38,4 +44,92 @@ const char* MemberNameOf(const char* path) {
         }
     }
     return name;
+}
+
+namespace {
+
+constexpr const char* UpdateSection = "UPDATE";
+
+// One [UPDATE] value of "UPDATE.INI" into a PathBuffer; 0 when missing or empty.
+int ReadUpdateValue(const char* key, char* value) {
+    return ReadProfileString(UpdateSection, key, value, PathBufferSize, UpdateIniPath);
+}
+
+// A component made only of dots and blanks with two dots or more climbs
+// out of its folder (the platform drops trailing dots and blanks).
+int ClimbsOut(const char* component, int length) {
+    int dots = 0;
+    for (int i = 0; i < length; ++i) {
+        if (component[i] == '.') {
+            ++dots;
+        } else if (component[i] != ' ') {
+            return 0;
+        }
+    }
+    return dots >= 2;
+}
+
+} // namespace
+
+int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry) {
+    if (list == UpdateFileList) {
+        FormatUpdateFileKey(key, number);
+    } else {
+        FormatCopyFileKey(key, number);
+    }
+    if (!ReadUpdateValue(key, value)) {
+        return 0;
+    }
+    entry = EntryForVariant(value, InstallRecord.InstMode);
+    return 1;
+}
+
+int32_t ReadUpdateNumber(const char* key) {
+    PathBuffer value;
+    if (!ReadUpdateValue(key, value)) {
+        return 0;
+    }
+    return ProfileNumber(value);
+}
+
+int StaysInsideFolder(const char* path) {
+    if (path[0] == '\\' || path[0] == '/') {
+        return 0;
+    }
+    const char* start = path;
+    for (const char* p = path;; p = CharNextA(p)) {
+        if (CharNextA(p) - p == 2) {
+            continue;
+        }
+        if (*p == ':') {
+            return 0;
+        }
+        if (*p == '\0' || *p == '\\' || *p == '/') {
+            if (ClimbsOut(start, static_cast<int>(p - start))) {
+                return 0;
+            }
+            if (*p == '\0') {
+                return 1;
+            }
+            start = p + 1;
+        }
+    }
+}
+
+int ReadUpdateIdentity() {
+    return ReadProfileString("SETUP", "CompanyName", SetupDescription.CompanyName, PathBufferSize,
+                             UpdateIniPath) &&
+           ReadProfileString("SETUP", "GameTitle", SetupDescription.GameTitle, PathBufferSize,
+                             UpdateIniPath) &&
+           ReadProfileString("SETUP", "GameClass", SetupDescription.GameClass, PathBufferSize,
+                             UpdateIniPath) &&
+           ReadProfileString("SETUP", "GameDir", SetupDescription.GameDir, PathBufferSize,
+                             UpdateIniPath);
+}
+
+void ReadUpdateOnlyValues() {
+    GameTitleA[0] = 0;
+    ReadProfileString("SETUP", "GameTitleA", GameTitleA, PathBufferSize, UpdateIniPath);
+    InstallVersion[0] = 0;
+    ReadProfileString("SETUP", "InstallVersion", InstallVersion, PathBufferSize, UpdateIniPath);
 }

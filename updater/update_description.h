@@ -8,7 +8,7 @@
 // ReadProfileString("UPDATE", key, PathBuffer, PathBufferSize, UpdateIniPath).
 #pragma once
 
-#include "platform/win32.h"
+#include "common/records.h"
 
 #include <cstdint>
 
@@ -40,3 +40,32 @@ int SplitDiscPrefix(const char* entry, int32_t& disc, const char*& path);
 // backslash (stepping over double-byte characters, whose second byte may be
 // 0x5C), or the whole path when it has none.
 const char* MemberNameOf(const char* path);
+
+// Values that only "UPDATE.INI" gives; empty when its key is absent.
+extern PathBuffer GameTitleA;     // a second window title of the running game
+extern PathBuffer InstallVersion; // the version shown in WindowTitle
+
+// The four required [SETUP] keys of "UPDATE.INI" at UpdateIniPath into
+// SetupDescription; 0 at the first one missing, after its message.
+int ReadUpdateIdentity();
+// GameTitleA and InstallVersion; each stays empty when its key is absent.
+void ReadUpdateOnlyValues();
+
+// The two lists of [UPDATE]: "UpdateFile%02i" and "CopyFile%02i".
+enum EntryList { UpdateFileList, CopyFileList };
+
+// Entry `number` of a list: key receives the key's name (a 1024-byte text),
+// value its value (a PathBuffer). 0 when the key is missing or empty, which
+// ends the list. Otherwise 1, with entry the text after any variant prefix,
+// or null when the value names another install variant and is passed over.
+int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry);
+
+// A number key of [UPDATE] as strtol reads it, clamped to 32 bits; 0 when the
+// key is missing or empty.
+int32_t ReadUpdateNumber(const char* key);
+
+// 1 when an entry's path stays inside the folder it is joined to: not
+// absolute, no drive, no component that climbs out ("..", also with trailing
+// dots or blanks). Both separators count; double-byte characters are stepped
+// over.
+int StaysInsideFolder(const char* path);

@@ -10,76 +10,7 @@ CopyListRecord CopyList;
 
 namespace {
 
-constexpr const char* UpdateSection = "UPDATE";
 constexpr const char* WriteFailedMessage = "ファイルの書き込みに失敗しました";
-
-// One [UPDATE] value of "UPDATE.INI" into a PathBuffer; 0 when missing or empty.
-int ReadUpdateValue(const char* key, char* value) {
-    return ReadProfileString(UpdateSection, key, value, PathBufferSize, UpdateIniPath);
-}
-
-// A component made only of dots and blanks with two dots or more climbs
-// out of its folder (the platform drops trailing dots and blanks).
-int ClimbsOut(const char* component, int length) {
-    int dots = 0;
-    for (int i = 0; i < length; ++i) {
-        if (component[i] == '.') {
-            ++dots;
-        } else if (component[i] != ' ') {
-            return 0;
-        }
-    }
-    return dots >= 2;
-}
-
-} // namespace
-
-int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry) {
-    if (list == UpdateFileList) {
-        FormatUpdateFileKey(key, number);
-    } else {
-        FormatCopyFileKey(key, number);
-    }
-    if (!ReadUpdateValue(key, value)) {
-        return 0;
-    }
-    entry = EntryForVariant(value, InstallRecord.InstMode);
-    return 1;
-}
-
-int32_t ReadUpdateNumber(const char* key) {
-    PathBuffer value;
-    if (!ReadUpdateValue(key, value)) {
-        return 0;
-    }
-    return ProfileNumber(value);
-}
-
-int StaysInsideFolder(const char* path) {
-    if (path[0] == '\\' || path[0] == '/') {
-        return 0;
-    }
-    const char* start = path;
-    for (const char* p = path;; p = CharNextA(p)) {
-        if (CharNextA(p) - p == 2) {
-            continue;
-        }
-        if (*p == ':') {
-            return 0;
-        }
-        if (*p == '\0' || *p == '\\' || *p == '/') {
-            if (ClimbsOut(start, static_cast<int>(p - start))) {
-                return 0;
-            }
-            if (*p == '\0') {
-                return 1;
-            }
-            start = p + 1;
-        }
-    }
-}
-
-namespace {
 
 // Ends the dialog as failed or aborted.
 void EndRun(HWND dialog) {

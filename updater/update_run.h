@@ -2,7 +2,7 @@
 // copies the disc items into the install folder.
 #pragma once
 
-#include "updater/services.h"
+#include "common/services.h"
 #include "updater/update_description.h"
 
 #include <cstdint>
@@ -24,25 +24,6 @@ struct CopyListRecord {
 extern CopyListRecord CopyList;
 // Disc number of a copy entry whose disc prefix is not a digit.
 constexpr int32_t UnknownDisc = -1;
-
-// The two lists of [UPDATE]: "UpdateFile%02i" and "CopyFile%02i".
-enum EntryList { UpdateFileList, CopyFileList };
-
-// Entry `number` of a list: key receives the key's name (a 1024-byte text),
-// value its value (a PathBuffer). 0 when the key is missing or empty, which
-// ends the list. Otherwise 1, with entry the text after any variant prefix,
-// or null when the value names another install variant and is passed over.
-int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry);
-
-// A number key of [UPDATE] as strtol reads it, clamped to 32 bits; 0 when the
-// key is missing or empty.
-int32_t ReadUpdateNumber(const char* key);
-
-// 1 when an entry's path stays inside the folder it is joined to: not
-// absolute, no drive, no component that climbs out ("..", also with trailing
-// dots or blanks). Both separators count; double-byte characters are stepped
-// over.
-int StaysInsideFolder(const char* path);
 
 // Runs the update from the confirmation page. The dialog then shows the
 // shortage page or the completed page, or has been ended with -1.

@@ -1,7 +1,7 @@
 #include "updater/wizard.h"
 
+#include "common/services.h"
 #include "settings/setup_description.h"
-#include "updater/services.h"
 #include "updater/update_run.h"
 
 int32_t WizardStep;

@@ -2,7 +2,7 @@
 // prompt, file and folder copies, and their failures.
 #include "tests/program/program_fixture.h"
 
-#include "updater/services.h"
+#include "common/services.h"
 
 namespace fs = std::filesystem;
 

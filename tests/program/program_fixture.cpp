@@ -2,7 +2,7 @@
 
 #include "archive/package.h"
 #include "platform/posix/cp932.h"
-#include "updater/services.h"
+#include "common/services.h"
 #include "updater/startup.h"
 
 #include <fstream>

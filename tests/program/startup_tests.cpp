@@ -3,7 +3,7 @@
 #include "tests/program/program_fixture.h"
 
 #include "archive/package.h"
-#include "updater/services.h"
+#include "common/services.h"
 #include "updater/wizard.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 // and the buttons while the run is busy.
 #include "tests/program/program_fixture.h"
 
-#include "updater/services.h"
+#include "common/services.h"
 #include "updater/wizard.h"
 
 namespace fs = std::filesystem;

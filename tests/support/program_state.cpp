@@ -1,10 +1,10 @@
 #include "tests/support/program_state.h"
 
 #include "archive/package.h"
+#include "common/services.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
-#include "updater/services.h"
-#include "updater/startup.h"
+#include "updater/update_description.h"
 #include "updater/update_run.h"
 #include "updater/wizard.h"
 

@@ -7,14 +7,12 @@
 
 #include "archive/extract.h"
 #include "archive/package.h"
+#include "common/services.h"
 #include "platform/posix/cp932.h"
 #include "platform/posix/machine.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
-#include "updater/services.h"
-#include "updater/startup.h"
 #include "updater/update_description.h"
-#include "updater/update_run.h"
 
 #include <CLI/CLI.hpp>
 

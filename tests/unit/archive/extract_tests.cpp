@@ -4,7 +4,7 @@
 #include "archive/package_writer.h"
 #include "tests/support/boxes.h"
 #include "tests/support/scratch_drive.h"
-#include "updater/services.h"
+#include "common/services.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "archive/package.h"
 #include "archive/package_writer.h"
 #include "platform/posix/machine.h"
-#include "updater/services.h"
+#include "common/services.h"
 
 #include "tests/unit/archive/block_builder.h"
 #include "tests/unit/archive/sample_data.h"

@@ -1,4 +1,4 @@
-#include "updater/services.h"
+#include "common/services.h"
 
 #include "tests/support/scratch_drive.h"
 

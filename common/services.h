@@ -1,23 +1,12 @@
-// Dialog, file and message services, and the process-wide records that every
-// part of the program shares.
+// The dialog, file and message services that the archive, the settings and
+// the updater call.
 #pragma once
 
-#include "platform/win32.h"
+#include "common/records.h"
 
-constexpr int PathBufferSize = 260;  // a path, a file name or a profile value
-constexpr int TextBufferSize = 1024; // list values, composed messages, the info text
-typedef char PathBuffer[PathBufferSize];
 typedef BOOL(WINAPI* GetDiskFreeSpaceExA_t)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
                                             PULARGE_INTEGER);
 
-// Caption of the wizard, of the update error boxes and of the prompts:
-// "UPDATE" from program load until start-up composes it.
-extern char WindowTitle[TextBufferSize];
-// The wizard dialog while it is open, null before and after.
-extern HWND WizardWindow;
-// The temporary copy of "UPDATE.INI" that start-up extracts and
-// ReleasePackage deletes.
-extern PathBuffer UpdateIniPath;
 // GetDiskFreeSpaceExA, looked up by the first QueryDiskSpace that finds it.
 extern GetDiskFreeSpaceExA_t DiskFreeSpaceExEntry;
 
