@@ -1,15 +1,16 @@
 // Drive types and free space over the drive table. A root is "X:", "X:\" or
 // "X:/"; GetDriveTypeA also takes the path of an existing folder on the
-// drive, as the platform does. The figures come from Drive::free / Drive::total when `free` is set,
-// else from the host's file system under the drive's root.
+// drive, as the platform does. The type and the figures come from the
+// surroundings; figures they do not give are the host file system's under
+// the drive's root.
 //
 // GetDiskFreeSpaceA describes the same bytes in clusters: the largest
 // power-of-two cluster (sectors of 512 bytes when the free count allows,
 // else of 1 byte; at most 128 sectors) that divides the free bytes, so that
 // clusters x sectors x bytes gives the free count back exactly. Cluster
 // counts that do not fit 32 bits are capped, as the older call must.
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
 
 #include <sys/statvfs.h>
 
@@ -27,18 +28,17 @@ struct Space {
 
 bool QuerySpace(LPCSTR root, Space& space) {
     const char letter = layer::DriveOfRoot(root);
-    const auto& drives = machine::TheMachine().drives;
-    const auto drive = drives.find(letter);
-    if (letter == 0 || drive == drives.end()) {
+    const auto drive = layer::DriveRoots().find(letter);
+    if (letter == 0 || drive == layer::DriveRoots().end()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (drive->second.free) {
-        space = {*drive->second.free, drive->second.total, *drive->second.free};
+    if (const auto given = posix::CurrentSurroundings().SpaceOf(letter)) {
+        space = {given->freeToCaller, given->total, given->freeToCaller};
         return true;
     }
     struct statvfs host {};
-    if (::statvfs(drive->second.root.c_str(), &host) != 0) {
+    if (::statvfs(drive->second.c_str(), &host) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : layer::ErrorFromErrno(errno));
         return false;
     }
@@ -61,9 +61,7 @@ UINT GetDriveTypeA(LPCSTR root) {
     }
     const char drive[3] = {root[0], ':', '\0'};
     const char letter = layer::DriveOfRoot(drive);
-    const auto& drives = machine::TheMachine().drives;
-    const auto found = drives.find(letter);
-    if (letter == 0 || found == drives.end()) {
+    if (letter == 0 || layer::DriveRoots().count(letter) == 0) {
         return DRIVE_NO_ROOT_DIR;
     }
     if (layer::DriveOfRoot(root) == 0) {
@@ -73,12 +71,12 @@ UINT GetDriveTypeA(LPCSTR root) {
             return DRIVE_NO_ROOT_DIR;
         }
     }
-    return found->second.type;
+    return posix::CurrentSurroundings().DriveType(letter);
 }
 
 BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                          PULARGE_INTEGER totalFree) {
-    if (machine::TheMachine().diskFreeSpaceExFails) {
+    if (!posix::CurrentSurroundings().DiskFreeSpaceExWorks()) {
         SetLastError(ERROR_NOT_READY);
         return FALSE;
     }

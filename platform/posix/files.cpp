@@ -7,8 +7,8 @@
 // time to the host's modification time and the last-access time to its
 // access time; the host keeps no creation time, so that one is accepted and
 // dropped. A time of 0 or of all bits set leaves that time unchanged.
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ struct OpenFile {
     int descriptor = -1;
     bool readable = false;
     bool writable = false;
-    bool failWrites = false; // machine.failWritesTo named this file when it was opened
+    bool failWrites = false; // the surroundings fail writes to this file
 };
 
 std::map<uintptr_t, OpenFile>& Files() {
@@ -107,10 +107,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIB
     if (descriptor < 0) {
         return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : layer::ErrorFromErrno(errno));
     }
-    const auto& machine = machine::TheMachine();
     OpenFile file{descriptor, readable, writable,
-                  !machine.failWritesTo.empty() &&
-                      layer::SameHostPath(machine.HostPath(machine.failWritesTo), path.host)};
+                  posix::CurrentSurroundings().WriteFails(path.host)};
     const uintptr_t handle = NextHandle;
     NextHandle += 4;
     Files()[handle] = file;

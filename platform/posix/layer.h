@@ -1,6 +1,6 @@
 // Shared inside the POSIX Win32 layer: code page 932 text helpers, the
-// mapping of Windows paths onto the drive table, errno translation, and the
-// hooks through which Machine::Reset drops what the layer holds.
+// mapping of Windows paths onto the drive table, errno translation, and what
+// ResetProcess drops. The scripted machine of the tests uses it too.
 #pragma once
 
 #include "platform/win32.h"
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ struct HostName {
 HostName ResolvePath(const char* windowsPath);
 // The drive letter (upper case) of a drive text "X:", "X:\" or "X:/", or 0.
 char DriveOfRoot(const char* root);
+// Drive letter (upper case) -> host folder of its root.
+std::map<char, std::filesystem::path>& DriveRoots();
+void UnmapAllDrives();
 // ASCII case-insensitive comparison of host paths (UTF-8).
 bool SameHostPath(const std::filesystem::path& a, const std::filesystem::path& b);
 
@@ -48,12 +52,10 @@ DWORD ErrorFromErrno(int error);
 // A file without the owner's write bit is read-only, as Windows shows it.
 bool IsReadOnly(const struct stat& status);
 
-// ---- Reset hooks (Machine::Reset) ----
+// ---- Process reset (posix::ResetProcess) ----
 
 void CloseAllFiles();
-void CloseAllKeys();
 void FreeAllGlobalBlocks();
 void ResetTempFileNames();
-void ResetDialogState();
 
 } // namespace layer

@@ -1,8 +1,9 @@
 // The global allocator: fixed blocks from malloc. The layer keeps the live
 // blocks so that a stray GlobalFree fails as on Windows instead of corrupting
-// the heap, and so that Machine::Reset can free what a test leaked.
+// the heap, and so that ResetProcess can free what a test leaked. The
+// surroundings may refuse a size and see the count of live blocks.
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
 
 #include <cstdlib>
 #include <set>
@@ -15,12 +16,12 @@ std::set<void*>& LiveBlocks() {
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    auto& machine = machine::TheMachine();
+    posix::Surroundings& surroundings = posix::CurrentSurroundings();
     if (flags != GMEM_FIXED) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (machine.globalAllocLimit && bytes > *machine.globalAllocLimit) {
+    if (!surroundings.MayAllocate(bytes)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -30,7 +31,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         return nullptr;
     }
     LiveBlocks().insert(block);
-    ++machine.globalBlocksInUse;
+    surroundings.BlocksInUseChanged(1);
     return block;
 }
 
@@ -43,7 +44,7 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
         return memory;
     }
     std::free(memory);
-    --machine::TheMachine().globalBlocksInUse;
+    posix::CurrentSurroundings().BlocksInUseChanged(-1);
     return nullptr;
 }
 

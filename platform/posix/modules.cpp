@@ -1,8 +1,9 @@
 // The module lookup that the program uses for the extended free-space call:
 // LoadLibraryA("kernel32.dll") and GetProcAddress of "GetDiskFreeSpaceExA",
-// which the machine can make absent. Loads and releases are counted.
+// which the surroundings can make absent. Loads and releases are reported
+// to them.
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ HMODULE Kernel32() {
 HMODULE LoadLibraryA(LPCSTR name) {
     if (name != nullptr &&
         (layer::EqualsNoCase(name, "kernel32.dll") || layer::EqualsNoCase(name, "kernel32"))) {
-        ++machine::TheMachine().loadLibraryCalls;
+        posix::CurrentSurroundings().LibraryLoaded();
         return Kernel32();
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -31,7 +32,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         return nullptr;
     }
     if (name != nullptr && !IS_INTRESOURCE(name) && std::strcmp(name, "GetDiskFreeSpaceExA") == 0 &&
-        machine::TheMachine().diskFreeSpaceExPresent) {
+        posix::CurrentSurroundings().DiskFreeSpaceExFound()) {
         // Through the generic function type, as the platform hands entry points out.
         return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetDiskFreeSpaceExA));
     }
@@ -44,6 +45,6 @@ BOOL FreeLibrary(HMODULE module) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    ++machine::TheMachine().freeLibraryCalls;
+    posix::CurrentSurroundings().LibraryFreed();
     return TRUE;
 }

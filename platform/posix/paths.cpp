@@ -4,7 +4,7 @@
 // '\' and '/' separate; the scan steps over double-byte characters, so a
 // trail byte 0x5C is part of its character. Empty and "." components are
 // dropped and ".." goes up, as Windows normalises a full path. A path
-// without a drive letter, or on a drive the machine has not mapped, names
+// without a drive letter, or on a drive that is not mapped, names
 // nothing (ERROR_PATH_NOT_FOUND); so does one of MAX_PATH characters or
 // more (ERROR_FILENAME_EXCED_RANGE), as for the ANSI calls on Windows.
 //
@@ -12,8 +12,10 @@
 // whose name matches without regard to the case of ASCII letters is used;
 // a name that does not exist yet is taken as given.
 #include "platform/posix/cp932.h"
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+
+#include <map>
 
 #include <string>
 #include <system_error>
@@ -104,16 +106,15 @@ HostName ResolvePath(const char* windowsPath) {
         return {{}, ERROR_FILENAME_EXCED_RANGE};
     }
     const char letter = DriveOfRoot(std::string(path.substr(0, 2)).c_str());
-    const auto& drives = machine::TheMachine().drives;
-    const auto drive = drives.find(letter);
-    if (letter == 0 || drive == drives.end()) {
+    const auto drive = DriveRoots().find(letter);
+    if (letter == 0 || drive == DriveRoots().end()) {
         return {{}, ERROR_PATH_NOT_FOUND};
     }
     std::vector<std::string> components;
     if (!SplitComponents(path.substr(2), components)) {
         return {{}, ERROR_INVALID_NAME};
     }
-    std::filesystem::path host = drive->second.root;
+    std::filesystem::path host = drive->second;
     bool existing = true;
     for (const std::string& component : components) {
         const auto name = cp932::ToUtf8(component);
@@ -151,12 +152,27 @@ bool SameHostPath(const std::filesystem::path& a, const std::filesystem::path& b
                              b.lexically_normal().generic_string());
 }
 
+std::map<char, std::filesystem::path>& DriveRoots() {
+    static std::map<char, std::filesystem::path> roots;
+    return roots;
+}
+
+void UnmapAllDrives() {
+    DriveRoots().clear();
+}
+
 } // namespace layer
 
-namespace machine {
+namespace posix {
 
-std::filesystem::path Machine::HostPath(const std::string& windowsPath) const {
+void MapDrive(char letter, const std::filesystem::path& hostRoot) {
+    const char upper =
+        (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - ('a' - 'A')) : letter;
+    layer::DriveRoots()[upper] = hostRoot;
+}
+
+std::filesystem::path HostPath(const std::string& windowsPath) {
     return layer::ResolvePath(windowsPath.c_str()).host;
 }
 
-} // namespace machine
+} // namespace posix

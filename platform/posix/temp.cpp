@@ -1,12 +1,12 @@
 // The temporary folder, temporary file names and the process id.
 //
-// GetTempPathA gives machine.tempPath, ending in a backslash. With
+// GetTempPathA gives the surroundings' temporary folder, ending in a backslash. With
 // unique 0, GetTempFileNameA creates "<path>\<up to 3 characters of
 // prefix><number in lower-case hex>.tmp" with the next number (1 to FFFF)
 // that names no file yet and returns that number; with a nonzero unique it
 // only forms the name.
+#include "platform/posix/host.h"
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ UINT LastUnique = 0;
 }
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
-    std::string path = machine::TheMachine().tempPath;
+    std::string path = posix::CurrentSurroundings().TempPath();
     if (path.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;

@@ -6,7 +6,7 @@
 #include "tests/unit/platform/profile_cases.h"
 
 #if !defined(_WIN32)
-#include "platform/posix/machine.h"
+#include "platform/posix/host.h"
 #endif
 
 #include <cstdio>
@@ -20,7 +20,7 @@ int main() {
 #if defined(_WIN32)
     const std::string windowsFolder = folder.string();
 #else
-    machine::TheMachine().MapDrive('C', folder);
+    posix::MapDrive('C', folder);
     const std::string windowsFolder = "C:";
 #endif
     const std::filesystem::path file = folder / "CASE.INI";

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "archive/package_writer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 #include "tests/support/scratch_drive.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The message boxes the program showed, as error boxes of one caption.
 #pragma once
 
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 #include <gtest/gtest.h>
 

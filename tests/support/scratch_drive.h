@@ -2,7 +2,7 @@
 // again at the end of the test. Resets the machine and the program records.
 #pragma once
 
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 #include "tests/support/program_state.h"
 
 #include <cstdlib>

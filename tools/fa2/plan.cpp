@@ -4,12 +4,13 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
+#include "tools/fa2/program_boxes.h"
 
 #include "archive/extract.h"
 #include "archive/package.h"
 #include "common/services.h"
 #include "platform/posix/cp932.h"
-#include "platform/posix/machine.h"
+#include "platform/posix/host.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -74,7 +75,7 @@ std::string OrNone(const char* cp932Text) {
 // Reports the message boxes that the program's code showed, then any message
 // of the plan's own, and ends the command with exit code 1.
 [[noreturn]] void Refuse(const std::string& input, const std::string& message) {
-    for (const machine::MessageBoxRecord& box : machine::TheMachine().boxes) {
+    for (const ProgramBox& box : ShownProgramBoxes()) {
         PrintProblem(input, Utf8(box.caption.c_str()) + ": " + Utf8(box.text.c_str()));
     }
     if (!message.empty()) {
@@ -232,15 +233,14 @@ void DescribeCopyEntry(bool setupLoaded, const char* entry) {
 }
 
 void RunPlan(const PlanOptions& options) {
-    machine::Machine& machine = machine::TheMachine();
-    machine.Reset();
+    StartProgramRun();
     ScratchFolder scratch;
-    machine.MapDrive(ScratchDrive, scratch.path());
+    posix::MapDrive(ScratchDrive, scratch.path());
     if (!options.installDir.empty()) {
         if (!fs::is_directory(options.installDir)) {
             throw ToolError(options.installDir, "not a folder");
         }
-        machine.MapDrive(InstallDrive, options.installDir);
+        posix::MapDrive(InstallDrive, options.installDir);
     }
 
     std::vector<uint8_t> package;

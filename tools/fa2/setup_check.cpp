@@ -1,10 +1,11 @@
 // fa2 setup-check: runs the updater's own parse of an installed SETUP.INI.
 #include "platform/posix/cp932.h"
-#include "platform/posix/machine.h"
+#include "platform/posix/host.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/program_boxes.h"
 
 #include <CLI/CLI.hpp>
 
@@ -117,9 +118,8 @@ int RunSetupCheck(const SetupCheckOptions& options) {
                         "the file name has no code page 932 form of at most 256 bytes");
     }
 
-    machine::Machine& machine = machine::TheMachine();
-    machine.Reset();
-    machine.MapDrive('C', file.parent_path());
+    StartProgramRun();
+    posix::MapDrive('C', file.parent_path());
     std::snprintf(SetupIniPath, sizeof SetupIniPath, "C:\\%s", name->c_str());
     MissingKeyQuiet = options.quietMissing ? 1 : 0;
 
@@ -127,10 +127,10 @@ int RunSetupCheck(const SetupCheckOptions& options) {
         PrintDescription();
         return 0;
     }
-    for (const machine::MessageBoxRecord& box : machine.boxes) {
+    for (const ProgramBox& box : ShownProgramBoxes()) {
         std::cout << Show(box.caption.c_str()) << ": " << Show(box.text.c_str()) << '\n';
     }
-    if (machine.boxes.empty()) {
+    if (ShownProgramBoxes().empty()) {
         PrintProblem(options.path,
                      "refused without a message (a required key is missing or empty)");
     }

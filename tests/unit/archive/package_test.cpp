@@ -2,7 +2,7 @@
 #include "archive/decompress.h"
 #include "archive/package.h"
 #include "archive/package_writer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 #include "common/services.h"
 
 #include "tests/unit/archive/block_builder.h"

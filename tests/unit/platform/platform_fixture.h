@@ -2,7 +2,7 @@
 // folder of its own that is removed afterwards.
 #pragma once
 
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // fa2 create, checked through the package it writes and a round trip.
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Command-line usage: help everywhere, usage errors exit with 2.
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 // machine.dialog.cursor; the platform's default cursor handling for a
 // procedure that returns 0 on WM_SETCURSOR is not simulated.
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 namespace {
 
@@ -245,11 +245,11 @@ INT_PTR Machine::SendSetCursor() {
 
 } // namespace machine
 
-namespace layer {
+namespace machine {
 
 void ResetDialogState() {
     Dialog = OpenDialog{};
     CurrentCursor = nullptr;
 }
 
-} // namespace layer
+} // namespace machine

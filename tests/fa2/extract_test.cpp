@@ -1,5 +1,5 @@
 // fa2 extract: choosing members, refusing unsafe names, damaged data.
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 

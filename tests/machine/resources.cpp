@@ -2,7 +2,7 @@
 // machine.updateResource. Types are compared without regard to case; a name
 // is an integer id (MAKEINTRESOURCEA) or its "#102" text form.
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 #include <cstdlib>
 

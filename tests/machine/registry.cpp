@@ -3,7 +3,7 @@
 // equals it or lies below it. Open keys are handles of the layer; a subkey
 // may also be opened below an open key.
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 #include <cstring>
 #include <map>
@@ -117,10 +117,10 @@ LONG RegCloseKey(HKEY key) {
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-namespace layer {
+namespace machine {
 
 void CloseAllKeys() {
     OpenKeys().clear();
 }
 
-} // namespace layer
+} // namespace machine

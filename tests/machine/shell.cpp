@@ -11,7 +11,7 @@
 // - copies keep the source's last-write time and its read-only attribute.
 // A missing source fails with 0x402, as the shell reports it.
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // fa2 list: fields and timestamps of packages made with the writer.
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 

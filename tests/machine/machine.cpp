@@ -1,34 +1,67 @@
-// The one simulated machine and its set-up helpers.
-#include "platform/posix/machine.h"
+// The one scripted machine, its set-up helpers and the surroundings it
+// gives the Win32 layer.
+#include "tests/machine/machine.h"
 
 #include "platform/posix/layer.h"
-
-#include <cstring>
 
 namespace machine {
 
 Machine& TheMachine() {
     static Machine machine;
+    static const bool installed = (posix::SetSurroundings(&machine), true);
+    (void)installed;
     return machine;
 }
 
 void Machine::Reset() {
-    layer::CloseAllFiles();
-    layer::CloseAllKeys();
-    layer::FreeAllGlobalBlocks();
-    layer::ResetTempFileNames();
-    layer::ResetDialogState();
-    SetLastError(ERROR_SUCCESS);
+    posix::ResetProcess();
+    CloseAllKeys();
+    ResetDialogState();
     *this = Machine{};
 }
 
 void Machine::MapDrive(char letter, const std::filesystem::path& hostRoot, UINT type) {
     const char upper =
         (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - ('a' - 'A')) : letter;
+    posix::MapDrive(upper, hostRoot);
     Drive drive;
-    drive.root = hostRoot;
     drive.type = type;
     drives[upper] = drive;
+}
+
+std::filesystem::path Machine::HostPath(const std::string& windowsPath) const {
+    return posix::HostPath(windowsPath);
+}
+
+int Machine::AnswerMessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+    MessageBoxRecord box{owner, text, caption, style};
+    boxes.push_back(box);
+    if (onMessageBox) {
+        return onMessageBox(box);
+    }
+    if (!answers.empty()) {
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return (style & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
+UINT Machine::DriveType(char letter) {
+    const auto drive = drives.find(letter);
+    return drive != drives.end() ? drive->second.type : DRIVE_FIXED;
+}
+
+std::optional<posix::DriveSpace> Machine::SpaceOf(char letter) {
+    const auto drive = drives.find(letter);
+    if (drive == drives.end() || !drive->second.free) {
+        return std::nullopt;
+    }
+    return posix::DriveSpace{*drive->second.free, drive->second.total};
+}
+
+bool Machine::WriteFails(const std::filesystem::path& host) {
+    return !failWritesTo.empty() && layer::SameHostPath(HostPath(failWritesTo), host);
 }
 
 void Machine::SetRegistryString(const std::string& key, const std::string& name,

@@ -1,15 +1,18 @@
-// The simulated machine behind the POSIX build of the Win32 layer.
+// The scripted machine that the native tests run the program on.
 //
-// Tests and the fa2 tool set it up (drives, registry, windows, the package
-// resource, scripted answers and presses) and read back what the program did
-// (message boxes, the wizard's texts and states, shell copies). It is the
-// least that the program's calls rely on, not a general Windows.
+// Tests set it up (drives, registry, windows, the package resource, scripted
+// answers and presses, failures and limits) and read back what the program
+// did (message boxes, the wizard's texts and states, shell copies). It
+// stands in the Win32 layer's surroundings and implements the calls that
+// need a desktop: dialogs, windows, the shell copy, the registry and the
+// resources. It is the least that the program's calls rely on, not a
+// general Windows. Only tests link it.
 //
 // All texts that cross the Win32 calls are code page 932 bytes, as the
 // program sees them; host paths are UTF-8.
 #pragma once
 
-#include "platform/win32.h"
+#include "platform/posix/host.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,7 +26,6 @@
 namespace machine {
 
 struct Drive {
-    std::filesystem::path root;   // host folder that holds the drive's root
     UINT type = DRIVE_FIXED;      // GetDriveTypeA
     std::optional<uint64_t> free; // bytes free for the caller; unset: the host's figure
     uint64_t total = 64ull << 30; // total bytes reported when `free` is set
@@ -71,7 +73,7 @@ struct ShellCopyRecord {
     FILEOP_FLAGS flags = 0;
 };
 
-struct Machine {
+struct Machine : posix::Surroundings {
     // ---- Set up ----
     std::map<char, Drive> drives;        // 'C' -> drive; letters in upper case
     std::string tempPath = "C:\\TEMP\\"; // GetTempPathA; empty: the call fails
@@ -112,6 +114,21 @@ struct Machine {
     // the files, registry keys and memory blocks the program left open.
     void Reset();
 
+    // The surroundings that the Win32 layer asks.
+    int AnswerMessageBox(HWND owner, const char* text, const char* caption, UINT style) override;
+    std::string TempPath() override { return tempPath; }
+    UINT DriveType(char letter) override;
+    std::optional<posix::DriveSpace> SpaceOf(char letter) override;
+    bool DiskFreeSpaceExFound() override { return diskFreeSpaceExPresent; }
+    bool DiskFreeSpaceExWorks() override { return !diskFreeSpaceExFails; }
+    void LibraryLoaded() override { ++loadLibraryCalls; }
+    void LibraryFreed() override { ++freeLibraryCalls; }
+    bool MayAllocate(SIZE_T bytes) override {
+        return !globalAllocLimit || bytes <= *globalAllocLimit;
+    }
+    void BlocksInUseChanged(int delta) override { globalBlocksInUse += delta; }
+    bool WriteFails(const std::filesystem::path& host) override;
+
     // Convenience set-up.
     void MapDrive(char letter, const std::filesystem::path& hostRoot, UINT type = DRIVE_FIXED);
     // Stores the text with its terminating NUL (REG_SZ).
@@ -136,6 +153,11 @@ struct Machine {
     INT_PTR SendSetCursor();
 };
 
+// The one machine; the first call makes it the layer's surroundings.
 Machine& TheMachine();
+
+// Parts of Reset kept by the calls that the machine implements.
+void CloseAllKeys();
+void ResetDialogState();
 
 } // namespace machine

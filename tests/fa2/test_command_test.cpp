@@ -1,5 +1,5 @@
 // fa2 test: sound packages pass, and each kind of damage is found and named.
-#include "tests/unit/fa2/tool_runner.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,11 @@
-// Message boxes and the top-level window list.
+// The top-level window list.
 //
-// MessageBoxA records the box and answers with machine.onMessageBox, else
-// the next of machine.answers, else IDOK for an OK box and IDCANCEL for an
-// OK/Cancel box. FindWindowA compares class and title without regard to
+// FindWindowA compares class and title without regard to
 // case, as Windows does; a null class or title matches any, and the class
 // atom 0x8002 is the dialog class "#32770". The most recently added window
 // is found first, as the top of the Z order.
 #include "platform/posix/layer.h"
-#include "platform/posix/machine.h"
+#include "tests/machine/machine.h"
 
 namespace {
 
@@ -24,22 +22,6 @@ bool ClassMatches(LPCSTR className, const std::string& windowClass) {
 }
 
 } // namespace
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    auto& machine = machine::TheMachine();
-    machine::MessageBoxRecord box{owner, text == nullptr ? "" : text,
-                                  caption == nullptr ? "Error" : caption, type};
-    machine.boxes.push_back(box);
-    if (machine.onMessageBox) {
-        return machine.onMessageBox(box);
-    }
-    if (!machine.answers.empty()) {
-        const int answer = machine.answers.front();
-        machine.answers.pop_front();
-        return answer;
-    }
-    return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
-}
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     const auto& windows = machine::TheMachine().windows;
