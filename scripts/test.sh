@@ -58,31 +58,31 @@ run_ctest() {
     count_ctest "ctest $preset" "$logs/$preset.log"
 }
 
-for preset in native native-asan; do
+# Every preset is configured and built with exactly the README's commands;
+# the build tool takes its parallelism from the environment.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+build_preset() {
+    local preset=$1
     run_step "configure $preset" cmake --preset "$preset" &&
-        run_step "build $preset" cmake --build --preset "$preset" -j "$jobs" &&
-        run_ctest "$preset"
+        run_step "build $preset" cmake --build --preset "$preset"
+}
+
+for preset in native native-asan; do
+    build_preset "$preset" && run_ctest "$preset"
 done
 
-# The cross build embeds the demo package that the native build made.
-payload=()
-if [[ -f build/native/demo/UPDATE.FA2 ]]; then
-    payload=(-DFA2_PAYLOAD="$PWD/build/native/demo/UPDATE.FA2")
-fi
+# The Windows builds embed the demo package, which each makes with a host
+# build of fa2 of its own. The Wine tests run a 64-bit build of the same
+# sources where the host cannot run 32-bit code (a kernel without IA-32
+# emulation).
 windows_ok=0
-run_step "configure win32" cmake --preset win32 "${payload[@]}" &&
-    run_step "build win32" cmake --build --preset win32 -j "$jobs" && windows_ok=1
-# The Wine tests run a 64-bit build of the same sources where the host
-# cannot run 32-bit code (a kernel without IA-32 emulation).
+build_preset win32 && windows_ok=1
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
     windows_ok=0
-    run_step "configure win64" cmake --preset win64 "${payload[@]}" &&
-        run_step "build win64" cmake --build --preset win64 -j "$jobs" && windows_ok=1
+    build_preset win64 && windows_ok=1
 fi
 
-run_step "configure fuzz" cmake --preset fuzz &&
-    run_step "build fuzz" cmake --build --preset fuzz -j "$jobs" &&
-    run_ctest fuzz
+build_preset fuzz && run_ctest fuzz
 
 if ((windows_ok)); then
     echo "== Wine end-to-end tests"

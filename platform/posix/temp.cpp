@@ -1,4 +1,4 @@
-// The temporary folder, temporary file names and the process id.
+// The temporary folder and temporary file names.
 //
 // GetTempPathA gives the surroundings' temporary folder, ending in a backslash. With
 // unique 0, GetTempFileNameA creates "<path>\<up to 3 characters of
@@ -90,10 +90,6 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileNam
     }
     SetLastError(ERROR_FILE_EXISTS);
     return 0;
-}
-
-DWORD GetCurrentProcessId() {
-    return static_cast<DWORD>(::getpid());
 }
 
 namespace layer {

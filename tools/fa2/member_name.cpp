@@ -14,7 +14,14 @@ std::string DisplayName(std::string_view cp932Name) {
 
 std::string MemberLabel(const PackageEntry& entry, size_t index) {
     const std::string name = EntryName(entry);
-    return name.empty() ? "#" + std::to_string(index + 1) : DisplayName(name);
+    if (!name.empty()) {
+        return DisplayName(name);
+    }
+    // Appended rather than "#" + ...: GCC 12 misreports that form under -O2
+    // and above as overlapping copies (-Werror=restrict).
+    std::string label = "#";
+    label += std::to_string(index + 1);
+    return label;
 }
 
 std::string UnsafeNameReason(std::string_view utf8Name) {

@@ -61,8 +61,12 @@ std::string FillTemporary(int fd, std::span<const uint8_t> bytes, const timespec
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const timespec* modified) {
     const std::filesystem::path target(path);
-    const std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended rather than "." + ...: GCC 12 misreports that form under -O2
+    // and above as overlapping copies (-Werror=restrict).
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    const std::string pattern = (target.parent_path() / hidden).string();
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
 

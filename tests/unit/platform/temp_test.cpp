@@ -62,8 +62,4 @@ TEST_F(TempTest, TempFileInMissingFolderFails) {
     EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 }
 
-TEST(ProcessId, IsTheHostProcess) {
-    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
-}
-
 } // namespace
