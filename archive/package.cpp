@@ -3,6 +3,7 @@
 #include "archive/package.h"
 
 #include "archive/decompress.h"
+#include "archive/format.h"
 #include "updater/services.h"
 
 #include <cstring>
@@ -14,10 +15,6 @@ PathBuffer UpdateIniPath;
 namespace {
 
 constexpr DWORD EntryBytes = sizeof(PackageEntry);
-// No code of a block yields more than 141 bytes per data byte it carries (a
-// 282-byte match carries two), so a stored directory of L bytes cannot
-// decode to more than 141 x L.
-constexpr ULONGLONG MostDecodedPerStoredByte = 141;
 
 int ReadExactly(HANDLE file, void* buffer, DWORD count) {
     DWORD read = 0;
@@ -37,7 +34,7 @@ int HeaderFits(const PackageHeader& header, DWORD total) {
     }
     DWORD storedBytes = total - header.DirectoryOffset;
     if (header.Flags & DirectoryCompressed) {
-        return entryBytes <= MostDecodedPerStoredByte * storedBytes;
+        return entryBytes <= MostDecodedBytes(storedBytes);
     }
     return entryBytes <= storedBytes;
 }
@@ -56,10 +53,10 @@ PackageHeader* NewDirectory(const PackageHeader& header) {
 // exactly.
 int DecodeEntries(PackageHeader* directory, const BYTE* stored, DWORD storedLength) {
     DWORD entryBytes = EntryBytes * directory->EntryCount;
-    DWORD produced = 0;
+    BlockDecodeResult decoded;
     return DecompressBlock(reinterpret_cast<BYTE*>(PackageEntries(directory)), entryBytes, stored,
-                           storedLength, &produced) &&
-           produced == entryBytes;
+                           storedLength, &decoded) &&
+           decoded.Produced == entryBytes;
 }
 
 PackageHeader* OpenFromMemory(const BYTE* data, DWORD length) {
