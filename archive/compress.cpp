@@ -12,15 +12,15 @@
 // A walk stops at the window's edge or when no longer match can exist.
 #include "archive/compress.h"
 
+#include "archive/format.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
-constexpr size_t Window = 8192;
-constexpr size_t LongestMatch = 282;
-constexpr size_t ShortMatchReach = 2303;
+constexpr size_t Window = BlockWindow;
 constexpr size_t LongPrefix = 8;
 constexpr size_t ChainSlots = 2 * Window; // ring of predecessors, larger than the window
 constexpr size_t HashBits = 16;
@@ -29,9 +29,9 @@ constexpr size_t None = SIZE_MAX;
 class BitStream {
   public:
     void Bit(uint32_t bit) {
-        if (bitsInWord_ == 32 || wordAt_ == NoWord) {
+        if (bitsInWord_ == static_cast<int>(ControlWordBits) || wordAt_ == NoWord) {
             wordAt_ = out_.size();
-            out_.insert(out_.end(), 4, 0);
+            out_.insert(out_.end(), ControlWordBytes, 0);
             bitsInWord_ = 0;
         }
         if (bit) {
@@ -49,9 +49,9 @@ class BitStream {
     // The end marker, then a single 1 bit where the last word has room.
     std::vector<uint8_t> Finish() {
         Bits(0b011, 3);
-        Byte(0xFF);
-        Bits(0b111, 3);
-        if (bitsInWord_ < 32) {
+        Byte(EndMarkerHigh);
+        Bits(EndMarkerLow, WideShortLowBits);
+        if (bitsInWord_ < static_cast<int>(ControlWordBits)) {
             Bit(1);
         }
         return std::move(out_);
@@ -71,57 +71,50 @@ void WriteLiteral(BitStream& s, uint8_t byte) {
 
 void WriteShortMatch(BitStream& s, size_t distance) {
     s.Bits(0b01, 2);
-    if (distance <= 256) {
+    if (distance <= NearShortReach) {
         s.Bit(0);
         s.Byte(static_cast<uint32_t>(distance - 1));
     } else {
-        size_t offset = distance - 257;
+        size_t offset = distance - WideShortFirst;
         s.Bit(1);
-        s.Byte(static_cast<uint32_t>(offset >> 3));
-        s.Bits(offset & 7, 3);
+        s.Byte(static_cast<uint32_t>(offset >> WideShortLowBits));
+        s.Bits(offset & ((1u << WideShortLowBits) - 1), WideShortLowBits);
+    }
+}
+
+// Writes the selecting bits of entry `index` of a table of `count` codes:
+// index zero bits, then a 1 unless it is the last entry.
+void WriteSelector(BitStream& s, uint32_t index, uint32_t count) {
+    s.Bits(0, static_cast<int>(index));
+    if (index + 1 < count) {
+        s.Bit(1);
     }
 }
 
 void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
-    struct Range {
-        size_t first;
-        int selectors; // zero bits before the closing 1 (none for the last range)
-        int lowBits;
-    };
-    static constexpr Range ranges[] = {
-        {1, 0, 1}, {513, 1, 1}, {1025, 2, 2}, {2049, 3, 3}, {4097, 4, 4}};
     s.Bits(0b00, 2);
-    const Range* range = &ranges[4];
-    for (const Range& r : ranges) {
-        if (distance < r.first + (size_t{256} << r.lowBits)) {
-            range = &r;
-            break;
-        }
+    uint32_t r = 0;
+    while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
+        ++r;
     }
-    size_t offset = distance - range->first;
-    s.Bits(0, range->selectors);
-    if (range->selectors < 4) {
-        s.Bit(1);
-    }
-    s.Byte(static_cast<uint32_t>(offset >> range->lowBits));
-    s.Bits(static_cast<uint32_t>(offset & ((1u << range->lowBits) - 1)), range->lowBits);
+    const DistanceRange& range = DistanceRanges[r];
+    size_t offset = distance - range.First;
+    WriteSelector(s, r, DistanceRangeCount);
+    s.Byte(static_cast<uint32_t>(offset >> range.LowBits));
+    s.Bits(static_cast<uint32_t>(offset & ((1u << range.LowBits) - 1)),
+           static_cast<int>(range.LowBits));
 
-    if (length == 3) {
-        s.Bit(1);
-    } else if (length == 4) {
-        s.Bits(0b01, 2);
-    } else if (length <= 6) {
-        s.Bits(0b001, 3);
-        s.Bits(static_cast<uint32_t>(length - 5), 1);
-    } else if (length <= 10) {
-        s.Bits(0b0001, 4);
-        s.Bits(static_cast<uint32_t>(length - 7), 2);
-    } else if (length <= 26) {
-        s.Bits(0b00001, 5);
-        s.Bits(static_cast<uint32_t>(length - 11), 4);
+    uint32_t l = 0;
+    while (length >= LengthCodeEnd(LengthCodes[l])) {
+        ++l;
+    }
+    const LengthCode& code = LengthCodes[l];
+    uint32_t extra = static_cast<uint32_t>(length - code.First);
+    WriteSelector(s, l, LengthCodeCount);
+    if (l + 1 == LengthCodeCount) {
+        s.Byte(extra); // the last code's extra value is a data byte
     } else {
-        s.Bits(0, 5);
-        s.Byte(static_cast<uint32_t>(length - 27));
+        s.Bits(extra, static_cast<int>(code.ExtraBits));
     }
 }
 
@@ -140,7 +133,7 @@ class MatchFinder {
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
     Match Find(size_t pos) const {
-        size_t limit = std::min(LongestMatch, data_.size() - pos);
+        size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
         // A shorter result of a walk comes from a hash collision and is
         // dropped: the next index finds every match of that length.
         if (limit >= LongPrefix) {
@@ -248,10 +241,10 @@ std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
     while (pos < data.size()) {
         Match match = finder.Find(pos);
         size_t step = 1;
-        if (match.length >= 3) {
+        if (match.length >= ShortestLongMatch) {
             WriteLongMatch(stream, match.distance, match.length);
             step = match.length;
-        } else if (match.length == 2 && match.distance <= ShortMatchReach) {
+        } else if (match.length == ShortMatchLength && match.distance <= ShortMatchReach) {
             WriteShortMatch(stream, match.distance);
             step = 2;
         } else {

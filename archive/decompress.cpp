@@ -2,17 +2,25 @@
 // interleaved with the data bytes in one forward stream.
 #include "archive/decompress.h"
 
+#include "archive/format.h"
+
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-constexpr DWORD LongestMatch = 282;
-// The most input one code can take: two data bytes and, since no code needs
-// more than 19 control bits, at most one fresh control word.
-constexpr DWORD LongestCode = 2 + 4;
+// The most control bits one code takes: a long match (2) with the widest
+// distance code (4 selecting bits and 4 low bits) and the longest bit-coded
+// length (5 selecting bits and 4 extra bits).
+constexpr DWORD MostCodeBits = 2 + (DistanceRangeCount - 1) +
+                               DistanceRanges[DistanceRangeCount - 1].LowBits +
+                               (LengthCodeCount - 1) + LengthCodes[LengthCodeCount - 2].ExtraBits;
+static_assert(MostCodeBits == 19 && MostCodeBits <= ControlWordBits);
+// The most input one code can take: two data bytes (a distance byte and a
+// length byte) and, since its bits fit one word, at most one fresh word.
+constexpr DWORD LongestCode = 2 + ControlWordBytes;
 
-enum CodeResult { CodeDone, CodeEnd, CodeFailed };
+enum CodeResult { CodeDone, CodeEnd, CodeOverCapacity, CodeEndedEarly, CodeDistanceBeforeStart };
 
 // Reading position in the block and in the output. In the checked form a read
 // past the block's end yields zeros and sets overrun; the code that caused it
@@ -30,19 +38,19 @@ struct BlockCursor {
 
 template <bool Checked> inline DWORD LoadWord(BlockCursor& c) {
     DWORD word = 0;
-    if (Checked && c.inEnd - c.in < 4) {
+    if (Checked && c.inEnd - c.in < static_cast<ptrdiff_t>(ControlWordBytes)) {
         c.overrun = true;
         return 0;
     }
-    std::memcpy(&word, c.in, 4);
-    c.in += 4;
+    std::memcpy(&word, c.in, ControlWordBytes);
+    c.in += ControlWordBytes;
     return word;
 }
 
 template <bool Checked> inline DWORD TakeBit(BlockCursor& c) {
     if (c.bitsLeft == 0) {
         c.word = LoadWord<Checked>(c);
-        c.bitsLeft = 32;
+        c.bitsLeft = ControlWordBits;
     }
     --c.bitsLeft;
     DWORD bit = c.word >> 31;
@@ -73,46 +81,65 @@ template <bool Checked> inline DWORD TakeByte(BlockCursor& c) {
     return *c.in++;
 }
 
-// Distance code of a long match: up to four selecting bits, the byte with the
-// high bits of the offset within the range, then the low bits.
-template <bool Checked> inline DWORD TakeLongDistance(BlockCursor& c) {
-    if (TakeBit<Checked>(c)) {
-        DWORD high = TakeByte<Checked>(c);
-        return 1 + 2 * high + TakeBits<Checked>(c, 1);
-    }
-    if (TakeBit<Checked>(c)) {
-        DWORD high = TakeByte<Checked>(c);
-        return 513 + 2 * high + TakeBits<Checked>(c, 1);
-    }
-    if (TakeBit<Checked>(c)) {
-        DWORD high = TakeByte<Checked>(c);
-        return 1025 + 4 * high + TakeBits<Checked>(c, 2);
-    }
-    if (TakeBit<Checked>(c)) {
-        DWORD high = TakeByte<Checked>(c);
-        return 2049 + 8 * high + TakeBits<Checked>(c, 3);
-    }
+// A distance from range R of the distance table: the byte with the high
+// bits of the offset within the range, then the low bits. The table is
+// constexpr, so each instance compiles to fixed shifts and adds.
+template <bool Checked, int R> inline DWORD TakeRangeDistance(BlockCursor& c) {
+    constexpr DistanceRange range = DistanceRanges[R];
     DWORD high = TakeByte<Checked>(c);
-    return 4097 + 16 * high + TakeBits<Checked>(c, 4);
+    return range.First + (high << range.LowBits) +
+           TakeBits<Checked>(c, static_cast<int>(range.LowBits));
 }
 
+// Distance code of a long match: range i follows i zero bits and a 1, the
+// last range its zero bits alone.
+template <bool Checked> inline DWORD TakeLongDistance(BlockCursor& c) {
+    static_assert(DistanceRangeCount == 5, "one branch per range");
+    if (TakeBit<Checked>(c)) {
+        return TakeRangeDistance<Checked, 0>(c);
+    }
+    if (TakeBit<Checked>(c)) {
+        return TakeRangeDistance<Checked, 1>(c);
+    }
+    if (TakeBit<Checked>(c)) {
+        return TakeRangeDistance<Checked, 2>(c);
+    }
+    if (TakeBit<Checked>(c)) {
+        return TakeRangeDistance<Checked, 3>(c);
+    }
+    return TakeRangeDistance<Checked, 4>(c);
+}
+
+// A length from code I of the length table, with its extra bits.
+template <bool Checked, int I> inline DWORD TakeCodedLength(BlockCursor& c) {
+    constexpr LengthCode code = LengthCodes[I];
+    if constexpr (code.ExtraBits == 0) {
+        return code.First;
+    } else {
+        return code.First + TakeBits<Checked>(c, static_cast<int>(code.ExtraBits));
+    }
+}
+
+// Length code of a long match: code i follows i zero bits and a 1; the last
+// code, its zero bits alone, carries its extra value as a data byte.
 template <bool Checked> inline DWORD TakeLongLength(BlockCursor& c) {
+    static_assert(LengthCodeCount == 6, "one branch per code");
     if (TakeBit<Checked>(c)) {
-        return 3;
+        return TakeCodedLength<Checked, 0>(c);
     }
     if (TakeBit<Checked>(c)) {
-        return 4;
+        return TakeCodedLength<Checked, 1>(c);
     }
     if (TakeBit<Checked>(c)) {
-        return 5 + TakeBits<Checked>(c, 1);
+        return TakeCodedLength<Checked, 2>(c);
     }
     if (TakeBit<Checked>(c)) {
-        return 7 + TakeBits<Checked>(c, 2);
+        return TakeCodedLength<Checked, 3>(c);
     }
     if (TakeBit<Checked>(c)) {
-        return 11 + TakeBits<Checked>(c, 4);
+        return TakeCodedLength<Checked, 4>(c);
     }
-    return 27 + TakeByte<Checked>(c);
+    return LengthCodes[5].First + TakeByte<Checked>(c);
 }
 
 // Appends length bytes that repeat the output distance bytes back, in the
@@ -152,12 +179,16 @@ inline void CopyMatch(BYTE* out, DWORD distance, DWORD length) {
 }
 
 // Decodes one code. The unchecked form relies on the caller having made sure
-// that LongestCode input bytes and LongestMatch output bytes remain.
+// that LongestCode input bytes and LongestMatch output bytes remain. A code
+// that fails writes nothing and leaves c.out where the code began.
 template <bool Checked> inline CodeResult DecodeCode(BlockCursor& c) {
     if (TakeBit<Checked>(c)) {
         DWORD literal = TakeByte<Checked>(c);
-        if (Checked && (c.overrun || c.out == c.outEnd)) {
-            return CodeFailed;
+        if (Checked && c.overrun) {
+            return CodeEndedEarly;
+        }
+        if (Checked && c.out == c.outEnd) {
+            return CodeOverCapacity;
         }
         *c.out++ = static_cast<BYTE>(literal);
         return CodeDone;
@@ -165,31 +196,36 @@ template <bool Checked> inline CodeResult DecodeCode(BlockCursor& c) {
     DWORD distance;
     DWORD length;
     if (TakeBit<Checked>(c)) {
-        length = 2;
+        length = ShortMatchLength;
         if (!TakeBit<Checked>(c)) {
             distance = TakeByte<Checked>(c) + 1;
         } else {
             DWORD high = TakeByte<Checked>(c);
-            DWORD low = TakeBits<Checked>(c, 3);
+            DWORD low = TakeBits<Checked>(c, WideShortLowBits);
             if (Checked && c.overrun) {
-                return CodeFailed;
+                return CodeEndedEarly;
             }
-            if (high == 0xFF && low == 7) {
+            if (high == EndMarkerHigh && low == EndMarkerLow) {
                 return CodeEnd;
             }
-            distance = 257 + 8 * high + low;
+            distance = WideShortFirst + (high << WideShortLowBits) + low;
         }
     } else {
         distance = TakeLongDistance<Checked>(c);
         length = TakeLongLength<Checked>(c);
     }
-    if (Checked && (c.overrun || length > static_cast<DWORD>(c.outEnd - c.out))) {
-        return CodeFailed;
+    if (Checked && c.overrun) {
+        return CodeEndedEarly;
     }
+    // The distance first: a fault of the block itself is named as such
+    // whether or not the match would also pass the capacity.
     if (distance > static_cast<DWORD>(c.out - c.outStart)) {
-        return CodeFailed;
+        return CodeDistanceBeforeStart;
     }
-    if (length == 2) {
+    if (Checked && length > static_cast<DWORD>(c.outEnd - c.out)) {
+        return CodeOverCapacity;
+    }
+    if (length == ShortMatchLength) {
         c.out[0] = c.out[-static_cast<ptrdiff_t>(distance)];
         c.out[1] = c.out[1 - static_cast<ptrdiff_t>(distance)];
     } else {
@@ -222,13 +258,33 @@ CodeResult DecodeBlock(BlockCursor& c) {
 } // namespace
 
 int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD sourceLength,
-                    DWORD* produced) {
+                    BlockDecodeResult* result) {
     BlockCursor cursor = {
         source, source + sourceLength, destination, destination, destination + capacity, 0, 0,
         false};
-    if (DecodeBlock(cursor) != CodeEnd) {
-        return 0;
+    CodeResult end = DecodeBlock(cursor);
+    // A failed code wrote nothing, so the output so far is where it failed.
+    DWORD produced = static_cast<DWORD>(cursor.out - destination);
+    result->Produced = produced;
+    result->Consumed = static_cast<DWORD>(cursor.in - source);
+    result->Failure = BlockDecoded;
+    result->FailureOffset = 0;
+    switch (end) {
+    case CodeEnd:
+        return 1;
+    case CodeOverCapacity:
+        result->Failure = BlockOverCapacity;
+        break;
+    case CodeEndedEarly:
+        // Every byte of the block was needed and more were wanted.
+        result->Consumed = sourceLength;
+        result->Failure = BlockEndedEarly;
+        break;
+    case CodeDone: // never returned: the loop runs until a code ends or fails
+    case CodeDistanceBeforeStart:
+        result->Failure = BlockDistanceBeforeStart;
+        break;
     }
-    *produced = static_cast<DWORD>(cursor.out - destination);
-    return 1;
+    result->FailureOffset = produced;
+    return 0;
 }

@@ -2,6 +2,7 @@
 #include "archive/extract.h"
 
 #include "archive/decompress.h"
+#include "archive/format.h"
 #include "archive/package.h"
 #include "common/services.h"
 
@@ -25,7 +26,7 @@ static const PackageEntry* FindMember(const char* name, ULONGLONG* offset) {
             *offset = running;
             return &entries[i];
         }
-        running += (ULONGLONG{entries[i].StoredSize} + 15) & ~ULONGLONG{15};
+        running += AlignedMemberSize(entries[i].StoredSize);
     }
     return nullptr;
 }
@@ -76,9 +77,9 @@ static const BYTE* MemberData(const PackageEntry* entry, ULONGLONG offset, HGLOB
         return nullptr;
     }
     BYTE* decoded = static_cast<BYTE*>(*block);
-    DWORD produced = 0;
-    if (!DecompressBlock(decoded, entry->Size, stored, entry->StoredSize, &produced) ||
-        produced != entry->Size) {
+    BlockDecodeResult result;
+    if (!DecompressBlock(decoded, entry->Size, stored, entry->StoredSize, &result) ||
+        result.Produced != entry->Size) {
         ShowUpdateError(DamagedMessage);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "archive/package.h"
 
 #include "archive/decompress.h"
+#include "archive/format.h"
 #include "common/records.h"
 
 #include <cstring>
@@ -13,10 +14,6 @@ PackageHeader* PackageDirectory;
 namespace {
 
 constexpr DWORD EntryBytes = sizeof(PackageEntry);
-// No code of a block yields more than 141 bytes per data byte it carries (a
-// 282-byte match carries two), so a stored directory of L bytes cannot
-// decode to more than 141 x L.
-constexpr ULONGLONG MostDecodedPerStoredByte = 141;
 
 int ReadExactly(HANDLE file, void* buffer, DWORD count) {
     DWORD read = 0;
@@ -36,7 +33,7 @@ int HeaderFits(const PackageHeader& header, DWORD total) {
     }
     DWORD storedBytes = total - header.DirectoryOffset;
     if (header.Flags & DirectoryCompressed) {
-        return entryBytes <= MostDecodedPerStoredByte * storedBytes;
+        return entryBytes <= MostDecodedBytes(storedBytes);
     }
     return entryBytes <= storedBytes;
 }
@@ -55,10 +52,10 @@ PackageHeader* NewDirectory(const PackageHeader& header) {
 // exactly.
 int DecodeEntries(PackageHeader* directory, const BYTE* stored, DWORD storedLength) {
     DWORD entryBytes = EntryBytes * directory->EntryCount;
-    DWORD produced = 0;
+    BlockDecodeResult decoded;
     return DecompressBlock(reinterpret_cast<BYTE*>(PackageEntries(directory)), entryBytes, stored,
-                           storedLength, &produced) &&
-           produced == entryBytes;
+                           storedLength, &decoded) &&
+           decoded.Produced == entryBytes;
 }
 
 PackageHeader* OpenFromMemory(const BYTE* data, DWORD length) {

@@ -2,6 +2,7 @@
 // file or from memory, the package resource, and its release.
 #pragma once
 
+#include "archive/format.h"
 #include "platform/win32.h"
 
 #include <bit>
@@ -44,10 +45,10 @@ inline const PackageEntry* PackageEntries(const PackageHeader* directory) {
     return reinterpret_cast<const PackageEntry*>(directory + 1);
 }
 
-// Stored size raised to the next multiple of 16: the step from one member's
-// data to the next.
+// Stored size raised to the next multiple of MemberAlignment: the step from
+// one member's data to the next (modulo 2^32; AlignedMemberSize has 64 bits).
 inline DWORD AlignedStoredSize(DWORD storedSize) {
-    return (storedSize + 15) & ~DWORD{15};
+    return static_cast<DWORD>(AlignedMemberSize(storedSize));
 }
 
 // The whole package as one read-only block (the locked resource).

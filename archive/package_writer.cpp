@@ -3,6 +3,7 @@
 #include "archive/package_writer.h"
 
 #include "archive/compress.h"
+#include "archive/format.h"
 
 #include <cstring>
 #include <limits>
@@ -50,7 +51,7 @@ std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& member
         const std::vector<uint8_t>& stored = member.compress ? block : member.data;
         Append(directory, EntryFor(member, stored.size()));
         out.insert(out.end(), stored.begin(), stored.end());
-        size_t next = (out.size() + 15) & ~size_t{15};
+        size_t next = AlignedMemberSize(out.size());
         out.resize(CheckedDword(next, "member offset"), 0);
     }
 

@@ -30,9 +30,9 @@ void BM_DecompressBlock(benchmark::State& state) {
     std::vector<uint8_t> block = CompressBlock(data);
     std::vector<uint8_t> out(data.size());
     for (auto _ : state) {
-        DWORD produced = 0;
+        BlockDecodeResult result;
         int done = DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
-                                   static_cast<DWORD>(block.size()), &produced);
+                                   static_cast<DWORD>(block.size()), &result);
         benchmark::DoNotOptimize(done);
         benchmark::ClobberMemory();
     }

@@ -123,7 +123,7 @@ TEST_F(ExtractTest, DamagedMemberLeavesNoFileAndOthersAreWritten) {
     EXPECT_EQ(extracted.err,
               "fa2: " + package +
                   ": member BAD.TXT: its compressed data is damaged (does not decode to 100 "
-                  "bytes)\n");
+                  "bytes): match reaches before the start at output offset 0\n");
     EXPECT_EQ(FolderEntries(Path("out")), (std::vector<std::string>{"GOOD.TXT"}));
 }
 

@@ -147,6 +147,69 @@ const Damage Damages[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, TestCommandDamageTest, ::testing::ValuesIn(Damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A block that does not decode is reported with the kind of damage and the
+// output offset where decoding stopped.
+struct BlockDamage {
+    const char* name;
+    bool plainDirectory;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    std::string line; // the whole report line after "fa2: PATH: "
+};
+
+void PrintTo(const BlockDamage& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
+class TestCommandBlockDamageTest : public ToolTest,
+                                   public ::testing::WithParamInterface<BlockDamage> {};
+
+TEST_P(TestCommandBlockDamageTest, NamesKindAndOffset) {
+    const BlockDamage& damage = GetParam();
+    // A.INI is "key0key1key2" coded as literals and two 3-byte matches, then
+    // one 88-byte match at distance 12 from output offset 12 to its end.
+    std::vector<uint8_t> bytes = SoundPackage(damage.plainDirectory);
+    damage.damage(bytes);
+    const std::string path = SavePackage(bytes);
+    ToolResult tested = Run({"test", path});
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(tested.out, "");
+    std::istringstream lines(tested.err);
+    std::string line;
+    int found = 0;
+    while (std::getline(lines, line)) {
+        found += line == "fa2: " + path + ": " + damage.line ? 1 : 0;
+    }
+    EXPECT_EQ(found, 1) << tested.err;
+}
+
+const BlockDamage BlockDamages[] = {
+    // The first control word and one literal: the second literal is missing.
+    {"MemberEndedEarly", true, [](auto& b) { PlainEntryOf(b, 0).StoredSize = 5; },
+     "member A.INI: its compressed data is damaged (does not decode to 100 bytes): block "
+     "ended early at output offset 1"},
+    // Zero bits: a long match from the widest range before any output (its
+    // length byte, 'e', would also pass the size).
+    {"MemberMatchBeforeStart", true, [](auto& b) { std::memset(&b[MemberOffset(b, 0)], 0, 4); },
+     "member A.INI: its compressed data is damaged (does not decode to 100 bytes): match "
+     "reaches before the start at output offset 0"},
+    // The 88-byte match no longer fits a size of 99.
+    {"MemberOverCapacity", true, [](auto& b) { PlainEntryOf(b, 0).Size = 99; },
+     "member A.INI: its compressed data is damaged (does not decode to 99 bytes): decodes "
+     "past its size at output offset 12"},
+    // The first control word and the literal 'A' of the first name.
+    {"DirectoryEndedEarly", false, [](auto& b) { b.resize(HeaderOf(b).DirectoryOffset + 5); },
+     "the compressed directory is damaged (does not decode to 3 entries): block ended early "
+     "at output offset 1"},
+    // Two entries' room: the third entry's name begins with the literal 'C'.
+    {"DirectoryOverCapacity", false, [](auto& b) { HeaderOf(b).EntryCount = 2; },
+     "the compressed directory is damaged (does not decode to 2 entries): decodes past its "
+     "size at output offset 64"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BlockDamages, TestCommandBlockDamageTest,
+                         ::testing::ValuesIn(BlockDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TestCommandTest, ReportsEveryProblemNotJustTheFirst) {
     std::vector<uint8_t> bytes = SoundPackage(true);
     PlainEntryOf(bytes, 1).Size = 4;

@@ -8,6 +8,18 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Decodes the first `length` bytes of block (an exactly sized heap copy, so
+// that any read past them is caught) into a destination of capacity bytes.
+int DecodeCopy(const std::vector<BYTE>& block, DWORD length, std::vector<BYTE>& out,
+               BlockDecodeResult* result) {
+    std::vector<BYTE> copy(block.begin(), block.begin() + length);
+    return DecompressBlock(out.data(), static_cast<DWORD>(out.size()), copy.data(), length, result);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
@@ -15,28 +27,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DWORD capacity = data[0] | data[1] << 8;
     // Exactly sized heap copies, so that any access past them is caught.
     std::vector<BYTE> block(data + 2, data + size);
+    const auto length = static_cast<DWORD>(block.size());
     std::vector<BYTE> out(capacity);
-    DWORD produced = 0;
-    if (!DecompressBlock(out.data(), capacity, block.data(), static_cast<DWORD>(block.size()),
-                         &produced)) {
+    BlockDecodeResult result;
+    if (!DecompressBlock(out.data(), capacity, block.data(), length, &result)) {
+        // A failure says where: no byte past the failing code was written,
+        // and a block that ended early was read to its end.
+        if (result.Failure == BlockDecoded || result.FailureOffset != result.Produced ||
+            result.Produced > capacity || result.Consumed > length ||
+            (result.Failure == BlockEndedEarly && result.Consumed != length)) {
+            std::abort();
+        }
         return 0;
     }
-    if (produced > capacity) {
+    const DWORD produced = result.Produced;
+    if (produced > capacity || result.Failure != BlockDecoded || result.Consumed > length ||
+        result.Consumed < 5) {
         std::abort();
     }
-    // The same block fits a destination of exactly its decoded length and
-    // decodes to the same bytes; one byte less is refused.
+    // The block is exactly its consumed bytes: cut there it decodes the same
+    // into a destination of exactly its decoded length; one byte less of
+    // either is refused, as an early end or as too little room.
     std::vector<BYTE> exact(produced);
-    DWORD again = 0;
-    if (!DecompressBlock(exact.data(), produced, block.data(), static_cast<DWORD>(block.size()),
-                         &again) ||
-        again != produced || std::memcmp(exact.data(), out.data(), produced) != 0) {
+    BlockDecodeResult again;
+    if (!DecodeCopy(block, result.Consumed, exact, &again) || again.Produced != produced ||
+        again.Consumed != result.Consumed || std::memcmp(exact.data(), out.data(), produced) != 0) {
+        std::abort();
+    }
+    if (DecodeCopy(block, result.Consumed - 1, exact, &again) || again.Failure != BlockEndedEarly) {
         std::abort();
     }
     if (produced > 0) {
         std::vector<BYTE> small(produced - 1);
-        if (DecompressBlock(small.data(), produced - 1, block.data(),
-                            static_cast<DWORD>(block.size()), &again)) {
+        if (DecompressBlock(small.data(), produced - 1, block.data(), length, &again) ||
+            again.Failure != BlockOverCapacity || again.FailureOffset > produced - 1) {
             std::abort();
         }
     }

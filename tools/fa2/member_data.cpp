@@ -1,13 +1,13 @@
 #include "tools/fa2/member_data.h"
 
 #include "archive/decompress.h"
-#include "tools/fa2/block_length.h"
+#include "archive/format.h"
 
 namespace {
 
 // In 64 bits, so that a damaged StoredSize near 4 GiB cannot wrap around.
 uint64_t AlignedEnd(const PackageMember& member) {
-    return member.offset + ((uint64_t{member.entry.StoredSize} + 15) & ~uint64_t{15});
+    return member.offset + AlignedMemberSize(member.entry.StoredSize);
 }
 
 } // namespace
@@ -26,8 +26,26 @@ uint64_t DataAreaEnd(const std::vector<PackageMember>& members) {
     return members.empty() ? sizeof(PackageHeader) : AlignedEnd(members.back());
 }
 
+std::string BlockFailureText(const BlockDecodeResult& result) {
+    const char* kind = "";
+    switch (result.Failure) {
+    case BlockDecoded:
+        return "decoded";
+    case BlockOverCapacity:
+        kind = "decodes past its size";
+        break;
+    case BlockEndedEarly:
+        kind = "block ended early";
+        break;
+    case BlockDistanceBeforeStart:
+        kind = "match reaches before the start";
+        break;
+    }
+    return std::string(kind) + " at output offset " + std::to_string(result.FailureOffset);
+}
+
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
-                       std::vector<uint8_t>& data) {
+                       std::vector<uint8_t>& data, DWORD* blockLength) {
     const PackageEntry& entry = member.entry;
     if (member.offset + entry.StoredSize > file.header.DirectoryOffset) {
         return "its stored bytes (" + std::to_string(entry.StoredSize) + " at offset " +
@@ -48,15 +66,18 @@ std::string ReadMember(const PackageFile& file, const PackageMember& member,
                std::to_string(entry.StoredSize) + " compressed bytes can hold";
     }
     data.resize(uint64_t{entry.Size} + 1);
-    DWORD produced = 0;
-    if (DecompressBlock(data.data(), entry.Size, stored, entry.StoredSize, &produced) != 1) {
+    BlockDecodeResult decoded;
+    if (DecompressBlock(data.data(), entry.Size, stored, entry.StoredSize, &decoded) != 1) {
         return "its compressed data is damaged (does not decode to " + std::to_string(entry.Size) +
-               " bytes)";
+               " bytes): " + BlockFailureText(decoded);
     }
-    if (produced != entry.Size) {
-        return "its compressed data decodes to " + std::to_string(produced) + " bytes, not " +
-               std::to_string(entry.Size);
+    if (decoded.Produced != entry.Size) {
+        return "its compressed data decodes to " + std::to_string(decoded.Produced) +
+               " bytes, not " + std::to_string(entry.Size);
     }
     data.resize(entry.Size);
+    if (blockLength != nullptr) {
+        *blockLength = decoded.Consumed;
+    }
     return {};
 }

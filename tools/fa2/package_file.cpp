@@ -1,6 +1,6 @@
 #include "tools/fa2/package_file.h"
 
-#include "tools/fa2/block_length.h"
+#include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
 
 #include <cerrno>

@@ -1,5 +1,4 @@
 // fa2 test: decodes everything and checks the package's layout.
-#include "tools/fa2/block_length.h"
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/member_data.h"
@@ -7,6 +6,7 @@
 #include "tools/fa2/package_file.h"
 
 #include "archive/decompress.h"
+#include "archive/format.h"
 
 #include <CLI/CLI.hpp>
 
@@ -72,22 +72,22 @@ std::optional<std::vector<PackageEntry>> DecodeDirectory(const PackageFile& file
         return EntriesFrom(stored, header.EntryCount);
     }
     std::vector<BYTE> decoded(directorySize + 1);
-    DWORD produced = 0;
-    if (DecompressBlock(decoded.data(), directorySize, stored, available, &produced) != 1) {
+    BlockDecodeResult result;
+    if (DecompressBlock(decoded.data(), directorySize, stored, available, &result) != 1) {
         findings.Package("the compressed directory is damaged (does not decode to " +
-                         std::to_string(header.EntryCount) + " entries)");
+                         std::to_string(header.EntryCount) +
+                         " entries): " + BlockFailureText(result));
         return std::nullopt;
     }
-    if (produced != directorySize) {
-        findings.Package("the compressed directory decodes to " + std::to_string(produced) +
+    if (result.Produced != directorySize) {
+        findings.Package("the compressed directory decodes to " + std::to_string(result.Produced) +
                          " bytes, not the " + std::to_string(directorySize) + " of " +
                          std::to_string(header.EntryCount) + " entries");
         return std::nullopt;
     }
-    const DWORD blockLength = DecodedBlockLength(stored, available, directorySize);
-    if (blockLength < available) {
+    if (result.Consumed < available) {
         findings.Package("the compressed directory's end marker is followed by " +
-                         ByteCount(available - blockLength));
+                         ByteCount(available - result.Consumed));
     }
     return EntriesFrom(decoded.data(), header.EntryCount);
 }
@@ -131,21 +131,22 @@ void CheckEntryFields(const PackageEntry& entry, const std::string& label, Findi
 void CheckMemberData(const PackageFile& file, const PackageMember& member, const std::string& label,
                      Findings& findings) {
     std::vector<uint8_t> data;
-    if (const std::string problem = ReadMember(file, member, data); !problem.empty()) {
+    DWORD blockLength = 0;
+    if (const std::string problem = ReadMember(file, member, data, &blockLength);
+        !problem.empty()) {
         findings.Member(label, problem);
         return;
     }
     const PackageEntry& entry = member.entry;
     const uint8_t* stored = file.bytes.data() + member.offset;
     if ((entry.EntryFlags & MemberCompressed) != 0) {
-        const DWORD blockLength = DecodedBlockLength(stored, entry.StoredSize, entry.Size);
         if (blockLength < entry.StoredSize) {
             findings.Member(label, "its stored size " + std::to_string(entry.StoredSize) +
                                        " is more than the " + ByteCount(blockLength) +
                                        " of its compressed block");
         }
     }
-    const uint64_t fillEnd = std::min<uint64_t>(member.offset + AlignedStoredSize(entry.StoredSize),
+    const uint64_t fillEnd = std::min<uint64_t>(member.offset + AlignedMemberSize(entry.StoredSize),
                                                 file.header.DirectoryOffset);
     if (std::any_of(stored + entry.StoredSize, file.bytes.data() + fillEnd,
                     [](uint8_t byte) { return byte != 0; })) {

@@ -92,6 +92,9 @@ class BlockBuilder {
         }
         return bytes_;
     }
+    // Bytes written so far: a decoder that has read every code so far has
+    // read exactly these.
+    size_t Size() const { return bytes_.size(); }
     // The end marker alone, nothing after it.
     std::vector<uint8_t> EndBare() {
         Bits(0b011, 3).Byte(0xFF).Bits(0b111, 3);

@@ -1,5 +1,6 @@
 #include "archive/compress.h"
 #include "archive/decompress.h"
+#include "archive/format.h"
 
 #include "tests/unit/archive/block_builder.h"
 #include "tests/unit/archive/sample_data.h"
@@ -69,11 +70,14 @@ TEST_P(Writer, RoundTripsThroughTheDecoder) {
     const std::vector<uint8_t>& data = GetParam().data;
     std::vector<uint8_t> block = CompressBlock(data);
     std::vector<uint8_t> out(data.size());
-    DWORD produced = 0;
+    BlockDecodeResult result;
     ASSERT_TRUE(DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
-                                static_cast<DWORD>(block.size()), &produced));
-    EXPECT_EQ(produced, data.size());
+                                static_cast<DWORD>(block.size()), &result));
+    EXPECT_EQ(result.Produced, data.size());
     EXPECT_EQ(out, data);
+    // The decoder needs every byte the writer emits, and no more.
+    EXPECT_EQ(result.Consumed, block.size());
+    EXPECT_LE(data.size(), MostDecodedBytes(block.size()));
 }
 
 TEST_P(Writer, EqualsTheBruteForceGreedyCoder) {
@@ -114,6 +118,26 @@ TEST(CompressBlock, CodesLongRepeatsAsSeveralMatches) {
     blocks::BlockBuilder expected;
     expected.Literal('z').LongMatch(1, 282).LongMatch(1, 282).LongMatch(1, 282).LongMatch(1, 5);
     EXPECT_EQ(CompressBlock(data), expected.End());
+}
+
+TEST(MostDecodedBytes, BoundsTheDensestBlocksClosely) {
+    // Runs of one byte are coded almost wholly as 282-byte matches at
+    // distance 1, the densest code there is: the bound holds and is within 1%.
+    for (size_t size : {size_t{1} << 16, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> data(size, 'z');
+        std::vector<uint8_t> block = CompressBlock(data);
+        EXPECT_LE(data.size(), MostDecodedBytes(block.size()));
+        EXPECT_GT(data.size(), MostDecodedBytes(block.size()) * 99 / 100);
+    }
+    // Hand-made: a literal and maximal matches, the end marker bare.
+    blocks::BlockBuilder builder;
+    builder.Literal('z');
+    for (int i = 0; i < 320; ++i) {
+        builder.LongMatch(1, LongestMatch);
+    }
+    std::vector<uint8_t> block = builder.EndBare();
+    EXPECT_LE(1 + 320 * LongestMatch, MostDecodedBytes(block.size()));
 }
 
 } // namespace

@@ -18,13 +18,16 @@ using samples::Bytes;
 // access past them).
 std::optional<std::vector<uint8_t>> Decode(const std::vector<uint8_t>& block, size_t capacity) {
     std::vector<uint8_t> out(capacity);
-    DWORD produced = 0xDEADBEEF;
+    BlockDecodeResult result = {0xDEADBEEF, 0xDEADBEEF, BlockDecoded, 0xDEADBEEF};
     if (!DecompressBlock(out.data(), static_cast<DWORD>(capacity), block.data(),
-                         static_cast<DWORD>(block.size()), &produced)) {
+                         static_cast<DWORD>(block.size()), &result)) {
+        EXPECT_NE(result.Failure, BlockDecoded);
         return std::nullopt;
     }
-    EXPECT_LE(produced, capacity);
-    out.resize(produced);
+    EXPECT_LE(result.Produced, capacity);
+    EXPECT_LE(result.Consumed, block.size());
+    EXPECT_EQ(result.Failure, BlockDecoded);
+    out.resize(result.Produced);
     return out;
 }
 
@@ -187,9 +190,10 @@ TEST(DecompressBlock, WritesNothingBeyondTheDecodedBytes) {
             std::vector<uint8_t> block =
                 BlockBuilder().Literals("abcdefg").LongMatch(distance, length).End();
             std::vector<uint8_t> out(7 + length + 300, 0xCC);
-            DWORD produced = 0;
+            BlockDecodeResult result;
             ASSERT_TRUE(DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
-                                        static_cast<DWORD>(block.size()), &produced));
+                                        static_cast<DWORD>(block.size()), &result));
+            const DWORD produced = result.Produced;
             ASSERT_EQ(produced, 7 + length);
             std::vector<uint8_t> expected = CopyFrom(Bytes("abcdefg"), distance, length);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
@@ -248,6 +252,133 @@ TEST(DecompressBlock, RefusesEveryTruncationOfAValidBlock) {
                               << " bytes decoded";
             }
         }
+    }
+}
+
+// What the decoder reports: kind of failure, where, and how much it read.
+struct Outcome {
+    const char* name;
+    std::vector<uint8_t> block;
+    size_t capacity;
+    BlockFailureKind failure;
+    DWORD produced; // also the failure offset when the block fails
+    DWORD consumed;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+    *os << outcome.name;
+}
+
+// A block that fails at the code `code` adds: its bytes up to that code's end
+// (what the decoder reads before it stops), then the end marker.
+struct Failing {
+    std::vector<uint8_t> block;
+    DWORD upToCode;
+};
+
+Failing FailingAfter(const std::vector<uint8_t>& literals, void (*code)(BlockBuilder&)) {
+    BlockBuilder builder;
+    builder.Literals(literals);
+    code(builder);
+    const auto upToCode = static_cast<DWORD>(builder.Size());
+    return {builder.End(), upToCode};
+}
+
+std::vector<Outcome> OutcomeCases() {
+    const std::vector<uint8_t> twentySix = Filler(26);
+    const std::vector<uint8_t> twentySeven = Filler(27);
+    const std::vector<uint8_t> marker26 = BlockBuilder().Literals(twentySix).End();
+    const std::vector<uint8_t> marker27 = BlockBuilder().Literals(twentySeven).End();
+    const std::vector<uint8_t> tail = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+    const std::vector<uint8_t> abc = Bytes("abc");
+    const std::vector<uint8_t> far = Filler(300);
+
+    const Failing longTooFar = FailingAfter(abc, [](BlockBuilder& b) { b.LongMatch(4, 3); });
+    const Failing shortTooFar = FailingAfter(abc, [](BlockBuilder& b) { b.ShortMatch(4); });
+    const Failing wideTooFar = FailingAfter(far, [](BlockBuilder& b) { b.ShortMatch(301); });
+    const Failing farTooFar = FailingAfter(far, [](BlockBuilder& b) { b.LongMatch(301, 282); });
+    const Failing literalOver = FailingAfter(abc, [](BlockBuilder& b) { b.Literal('d'); });
+    const Failing matchOver = FailingAfter(abc, [](BlockBuilder& b) { b.LongMatch(3, 282); });
+    const Failing shortOver = FailingAfter(abc, [](BlockBuilder& b) { b.ShortMatch(1); });
+    const std::vector<uint8_t> twoLiterals = BlockBuilder().Literals("ab").End();
+
+    return {
+        {"EmptyBlock", {0x00, 0x00, 0x00, 0x7E, 0xFF}, 0, BlockDecoded, 0, 5},
+        {"EmptyBlockTrailingBytesUnread", WithTail({0x00, 0x00, 0x00, 0x7E, 0xFF}, tail), 16,
+         BlockDecoded, 0, 5},
+        // The marker's last bit is the word's 32nd: the FF is the last byte read.
+        {"MarkerEndsTheWord", WithTail(marker26, tail), 26, BlockDecoded, 26, 31},
+        // The word runs out within the marker: the next word, after the FF, is read.
+        {"MarkerSpillsIntoNextWord", WithTail(marker27, tail), 27, BlockDecoded, 27, 36},
+        {"MarkerSpillsIntoCutWord",
+         {marker27.begin(), marker27.end() - 1},
+         27,
+         BlockEndedEarly,
+         27,
+         35},
+        {"CutBeforeTheMarkersByte",
+         {twoLiterals.begin(), twoLiterals.end() - 1},
+         16,
+         BlockEndedEarly,
+         2,
+         static_cast<DWORD>(twoLiterals.size() - 1)},
+        {"NoBytes", {}, 16, BlockEndedEarly, 0, 0},
+        {"FirstWordCut", {0x00, 0x00, 0x7E}, 16, BlockEndedEarly, 0, 3},
+        {"CutWithinALiteral", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, 16, BlockEndedEarly, 1, 5},
+        // A distance of exactly the bytes produced reaches the first byte.
+        {"LongDistanceEqualsOutput", BlockBuilder().Literals(abc).LongMatch(3, 3).End(), 16,
+         BlockDecoded, 6, 9},
+        {"LongDistanceOneMore", longTooFar.block, 16, BlockDistanceBeforeStart, 3,
+         longTooFar.upToCode},
+        {"ShortDistanceEqualsOutput", BlockBuilder().Literals(abc).ShortMatch(3).End(), 16,
+         BlockDecoded, 5, 9},
+        {"ShortDistanceOneMore", shortTooFar.block, 16, BlockDistanceBeforeStart, 3,
+         shortTooFar.upToCode},
+        {"WideShortDistanceOneMore", WithTail(wideTooFar.block, tail), 1 << 16,
+         BlockDistanceBeforeStart, 300, wideTooFar.upToCode},
+        {"FarDistanceOneMore", WithTail(farTooFar.block, tail), 1 << 16, BlockDistanceBeforeStart,
+         300, farTooFar.upToCode},
+        {"LiteralOverCapacity", literalOver.block, 3, BlockOverCapacity, 3, literalOver.upToCode},
+        {"LongMatchOverCapacity", matchOver.block, 284, BlockOverCapacity, 3, matchOver.upToCode},
+        {"ShortMatchOverCapacity", shortOver.block, 4, BlockOverCapacity, 3, shortOver.upToCode},
+        {"LongMatchFillsCapacity", matchOver.block, 285, BlockDecoded, 285,
+         static_cast<DWORD>(matchOver.block.size())},
+    };
+}
+
+class Outcomes : public testing::TestWithParam<Outcome> {};
+
+TEST_P(Outcomes, AreReported) {
+    const Outcome& c = GetParam();
+    std::vector<uint8_t> out(c.capacity);
+    std::vector<uint8_t> block = c.block; // exactly sized, on the heap
+    BlockDecodeResult result = {0xDEADBEEF, 0xDEADBEEF, BlockDecoded, 0xDEADBEEF};
+    const int decoded = DecompressBlock(out.data(), static_cast<DWORD>(c.capacity), block.data(),
+                                        static_cast<DWORD>(block.size()), &result);
+    EXPECT_EQ(decoded, c.failure == BlockDecoded ? 1 : 0);
+    EXPECT_EQ(result.Failure, c.failure);
+    EXPECT_EQ(result.Produced, c.produced);
+    EXPECT_EQ(result.Consumed, c.consumed);
+    EXPECT_EQ(result.FailureOffset, c.failure == BlockDecoded ? 0 : c.produced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Block, Outcomes, testing::ValuesIn(OutcomeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(DecompressBlock, ConsumesExactlyTheWritersBlock) {
+    // The writer emits nothing after the marker's word, so whatever follows
+    // the block in memory is never read, wherever the marker falls in a word.
+    for (size_t size = 0; size < 70; ++size) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> data = Filler(size);
+        std::vector<uint8_t> block = blocks::BruteForceGreedy(data);
+        std::vector<uint8_t> followed = WithTail(block, {0x00, 0x00, 0x00, 0x00, 0x00});
+        std::vector<uint8_t> out(size);
+        BlockDecodeResult result;
+        ASSERT_TRUE(DecompressBlock(out.data(), static_cast<DWORD>(size), followed.data(),
+                                    static_cast<DWORD>(followed.size()), &result));
+        EXPECT_EQ(result.Consumed, block.size());
+        EXPECT_EQ(out, data);
     }
 }
 

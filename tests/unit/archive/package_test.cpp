@@ -103,10 +103,10 @@ void SetDword(std::vector<uint8_t>& bytes, size_t at, DWORD value) {
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& block, size_t size) {
     std::vector<uint8_t> out(size);
-    DWORD produced = 0;
+    BlockDecodeResult result;
     EXPECT_TRUE(DecompressBlock(out.data(), static_cast<DWORD>(size), block.data(),
-                                static_cast<DWORD>(block.size()), &produced));
-    EXPECT_EQ(produced, size);
+                                static_cast<DWORD>(block.size()), &result));
+    EXPECT_EQ(result.Produced, size);
     return out;
 }
 
