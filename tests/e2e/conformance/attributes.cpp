@@ -127,9 +127,8 @@ void RunAttributes() {
         const std::string relative = LayOut(c.entry);
         SetLastError(0xDEAD);
         const BOOL ok = SetFileAttributesA(WinPath(relative).c_str(), c.attributes);
-        Print("attributes", c.name,
-              "set=" + std::to_string(ok) + (ok ? "" : "," + LastError()) +
-                  " now=" + Attributes(relative));
+        const std::string result = "set=" + std::to_string(ok) + (ok ? "" : "," + LastError());
+        Print("attributes", c.name, result + " now=" + Attributes(relative));
         if (ok) {
             SetFileAttributesA(WinPath(relative).c_str(), FILE_ATTRIBUTE_NORMAL);
         }

@@ -71,9 +71,8 @@ void RunDeleteMove() {
         const std::string relative = LayOut("d", c.entry, "abc");
         SetLastError(0xDEAD);
         const BOOL ok = DeleteFileA(WinPath(relative).c_str());
-        Print("delete", c.name,
-              "delete=" + std::to_string(ok) + (ok ? "" : "," + LastError()) +
-                  " left=" + Listing(""));
+        const std::string result = "delete=" + std::to_string(ok) + (ok ? "" : "," + LastError());
+        Print("delete", c.name, result + " left=" + Listing(""));
         if (c.entry == Entry::ReadOnlyFile) {
             SetHostReadOnly(relative, false);
         }
@@ -84,9 +83,8 @@ void RunDeleteMove() {
         const std::string to = LayOut("dst", c.destination, "old");
         SetLastError(0xDEAD);
         const BOOL ok = MoveFileExA(WinPath(from).c_str(), WinPath(to).c_str(), c.flags);
-        Print("move", c.name,
-              "move=" + std::to_string(ok) + (ok ? "" : "," + LastError()) +
-                  " left=" + Listing("") + " dst=" + Escape(FileText(to)));
+        const std::string result = "move=" + std::to_string(ok) + (ok ? "" : "," + LastError());
+        Print("move", c.name, result + " left=" + Listing("") + " dst=" + Escape(FileText(to)));
     }
 }
 

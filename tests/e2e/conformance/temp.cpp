@@ -38,7 +38,8 @@ void RunNameCase(const NameCase& c) {
     SetLastError(0xDEAD);
     const UINT number = GetTempFileNameA(folder.c_str(), c.prefix, c.unique, name);
     if (number == 0) {
-        Print("temp", c.name, "fail " + LastError() + " left=" + Listing(""));
+        const std::string error = LastError();
+        Print("temp", c.name, "fail " + error + " left=" + Listing(""));
         return;
     }
     // The name is the folder, a backslash, at most three characters of the
