@@ -26,6 +26,8 @@ const RootCase RootCases[] = {
     {"folder-on-drive", [] { return WinPath("") + "\\"; }},
     {"missing-drive", [] { return MissingDriveRoot(); }},
     {"missing-folder", [] { return WinPath("missing") + "\\"; }},
+    {"missing-folder-below-missing", [] { return WinPath("missing/below") + "\\"; }},
+    {"file-on-drive", [] { return WinPath("file.txt") + "\\"; }},
 };
 
 void RunRootCase(const RootCase& c) {
@@ -66,6 +68,7 @@ void RunRootCase(const RootCase& c) {
 } // namespace
 
 void RunDisk() {
+    PutFile("file.txt", "abc");
     for (const RootCase& c : RootCases) {
         RunRootCase(c);
     }
