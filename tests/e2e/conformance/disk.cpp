@@ -55,9 +55,13 @@ void RunRootCase(const RootCase& c) {
                     " free<=total:" + YesNo(freeClusters <= totalClusters);
         if (ex) {
             // The older call describes at most the caller's free bytes, in
-            // whole clusters (less when its counts are capped at 32 bits).
-            observed += " old-free<=ex-free:" + YesNo(cluster * freeClusters <= caller.QuadPart) +
-                        " old-total<=ex-total:" + YesNo(cluster * totalClusters <= total.QuadPart);
+            // whole clusters (less when its counts are capped at 32 bits);
+            // others may free space on the disk between the two calls, so
+            // the free figures are compared within 1% of the total.
+            const unsigned long long slack = total.QuadPart / 100;
+            observed +=
+                " old-free<=ex-free:" + YesNo(cluster * freeClusters <= caller.QuadPart + slack) +
+                " old-total<=ex-total:" + YesNo(cluster * totalClusters <= total.QuadPart);
         }
     } else {
         observed += "," + LastError();
