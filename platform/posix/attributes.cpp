@@ -6,7 +6,9 @@
 // removes every write bit, without it gives the owner write access back;
 // the other attributes have no host form and are ignored. Deleting or
 // replacing a read-only file fails with ERROR_ACCESS_DENIED, which the layer
-// checks itself because the tests run as root.
+// checks itself because the tests run as root. Deleting or renaming a file
+// that a handle holds open fails with ERROR_SHARING_VIOLATION: the layer's
+// handles never share deletion.
 #include "platform/posix/layer.h"
 
 #include <sys/stat.h>
@@ -79,6 +81,10 @@ BOOL DeleteFileA(LPCSTR name) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (layer::IsOpen(status)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     if (::unlink(path.host.c_str()) != 0) {
         SetLastError(layer::ErrorFromErrno(errno));
         return FALSE;
@@ -107,6 +113,14 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        if (layer::IsOpen(target)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (layer::IsOpen(source)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
     if (std::rename(from.host.c_str(), to.host.c_str()) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : layer::ErrorFromErrno(errno));

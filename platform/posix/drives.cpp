@@ -1,8 +1,10 @@
 // Drive types and free space over the drive table. A root is "X:", "X:\" or
-// "X:/"; GetDriveTypeA also takes the path of an existing folder on the
-// drive, as the platform does. The type and the figures come from the
-// surroundings; figures they do not give are the host file system's under
-// the drive's root.
+// "X:/"; GetDriveTypeA and the free-space calls also take the path of an
+// existing folder on the drive, as the platform does (a missing one fails
+// with ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its parent is
+// missing too; a file with ERROR_INVALID_NAME). The type and the figures come
+// from the surroundings; figures they do not give are the host file system's
+// under the drive's root.
 //
 // GetDiskFreeSpaceA describes the same bytes in clusters: the largest
 // power-of-two cluster (sectors of 512 bytes when the free count allows,
@@ -12,10 +14,12 @@
 #include "platform/posix/host.h"
 #include "platform/posix/layer.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -26,11 +30,38 @@ struct Space {
     uint64_t totalFree = 0;
 };
 
+// A folder path on a mapped drive names that drive; false with the error
+// when it names no folder.
+bool IsFolder(LPCSTR path) {
+    const layer::HostName folder = layer::ResolvePath(path);
+    struct stat status {};
+    if (folder.host.empty()) {
+        SetLastError(folder.error);
+        return false;
+    }
+    if (::stat(folder.host.c_str(), &status) != 0) {
+        struct stat parent {};
+        const bool parentExists = ::stat(folder.host.parent_path().c_str(), &parent) == 0;
+        SetLastError(parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        SetLastError(ERROR_INVALID_NAME); // a file taken as a folder
+        return false;
+    }
+    return true;
+}
+
 bool QuerySpace(LPCSTR root, Space& space) {
-    const char letter = layer::DriveOfRoot(root);
+    const char letter = root != nullptr && root[0] != '\0' && root[1] == ':'
+                            ? layer::DriveOfRoot(std::string(root, 2).c_str())
+                            : 0;
     const auto drive = layer::DriveRoots().find(letter);
     if (letter == 0 || drive == layer::DriveRoots().end()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (layer::DriveOfRoot(root) == 0 && !IsFolder(root)) {
         return false;
     }
     if (const auto given = posix::CurrentSurroundings().SpaceOf(letter)) {

@@ -1,7 +1,11 @@
 // File handles over host file descriptors.
 //
 // CreateFileA supports GENERIC_READ and GENERIC_WRITE with OPEN_EXISTING and
-// CREATE_ALWAYS; share modes are not enforced. Because the tests run as
+// CREATE_ALWAYS. Share modes are enforced among the layer's own handles: a
+// second open fails with ERROR_SHARING_VIOLATION when it asks for an access
+// that an open handle does not share, or shares less than an open handle
+// uses; deleting or renaming an open file fails the same way, since no
+// handle shares deletion. Because the tests run as
 // root, the layer itself refuses to open a read-only file for writing
 // (ERROR_ACCESS_DENIED), as Windows does. SetFileTime maps the last-write
 // time to the host's modification time and the last-access time to its
@@ -19,8 +23,14 @@
 
 namespace {
 
+// Share bits beyond FILE_SHARE_READ, which the program itself never passes.
+constexpr DWORD ShareWrite = 0x2;
+
 struct OpenFile {
     int descriptor = -1;
+    dev_t device = 0; // identity of the host file, for share modes
+    ino_t inode = 0;
+    DWORD share = 0;
     bool readable = false;
     bool writable = false;
     bool failWrites = false; // the surroundings fail writes to this file
@@ -67,9 +77,25 @@ timespec ToTimespec(const FILETIME* time) {
     return timespec{static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
+// An open handle of the same host file refuses this access or share mode.
+bool SharingConflict(const struct stat& status, bool readable, bool writable, DWORD share) {
+    for (const auto& [handle, file] : Files()) {
+        if (file.device != status.st_dev || file.inode != status.st_ino) {
+            continue;
+        }
+        if ((readable && (file.share & FILE_SHARE_READ) == 0) ||
+            (writable && (file.share & ShareWrite) == 0) ||
+            (file.readable && (share & FILE_SHARE_READ) == 0) ||
+            (file.writable && (share & ShareWrite) == 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIBUTES /*security*/,
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES /*security*/,
                    DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/) {
     const layer::HostName path = layer::ResolvePath(name);
     if (path.host.empty()) {
@@ -96,6 +122,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIB
     if (exists && layer::IsReadOnly(status) && (writable || disposition == CREATE_ALWAYS)) {
         return Fail(ERROR_ACCESS_DENIED);
     }
+    if (exists &&
+        SharingConflict(status, readable, writable || disposition == CREATE_ALWAYS, share)) {
+        return Fail(ERROR_SHARING_VIOLATION);
+    }
     int mode = readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
     if (disposition == CREATE_ALWAYS) {
         mode |= O_CREAT | O_TRUNC;
@@ -107,7 +137,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIB
     if (descriptor < 0) {
         return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : layer::ErrorFromErrno(errno));
     }
-    OpenFile file{descriptor, readable, writable,
+    struct stat opened {};
+    ::fstat(descriptor, &opened);
+    OpenFile file{descriptor,
+                  opened.st_dev,
+                  opened.st_ino,
+                  share,
+                  readable,
+                  writable,
                   posix::CurrentSurroundings().WriteFails(path.host)};
     const uintptr_t handle = NextHandle;
     NextHandle += 4;
@@ -267,6 +304,15 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 namespace layer {
+
+bool IsOpen(const struct stat& status) {
+    for (const auto& [handle, file] : Files()) {
+        if (file.device == status.st_dev && file.inode == status.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void CloseAllFiles() {
     for (const auto& [handle, file] : Files()) {

@@ -51,6 +51,8 @@ bool SameHostPath(const std::filesystem::path& a, const std::filesystem::path& b
 DWORD ErrorFromErrno(int error);
 // A file without the owner's write bit is read-only, as Windows shows it.
 bool IsReadOnly(const struct stat& status);
+// A handle of the layer has this host file open.
+bool IsOpen(const struct stat& status);
 
 // ---- Process reset (posix::ResetProcess) ----
 

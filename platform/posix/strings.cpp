@@ -1,8 +1,9 @@
 // The ANSI string calls for code page 932.
 //
-// lstrcmpiA folds the case of single-byte letters only and steps over
-// double-byte pairs, so a trail byte that equals a letter is compared as it
-// is. Its order follows the platform's for ASCII text: end of text first,
+// lstrcmpiA folds the case of single-byte letters and of the double-byte
+// full-width Latin, Greek and Cyrillic letters, as the platform does; it
+// steps over double-byte pairs, so a trail byte that equals a letter is
+// compared as it is. Its order follows the platform's for ASCII text: end of text first,
 // then symbols, digits, letters (without regard to case); characters beyond
 // ASCII come last, by their codes.
 #include "platform/posix/layer.h"
@@ -16,6 +17,23 @@ unsigned char Lower(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
+// The small letter of a double-byte capital (code page 932 codes): Latin
+// Ａ-Ｚ 0x8260-0x8279, Greek Α-Ω 0x839F-0x83B6, Cyrillic А-Я 0x8440-0x8460,
+// whose small letters leave out 0x847F.
+uint32_t LowerDoubleByte(uint32_t code) {
+    if (code >= 0x8260 && code <= 0x8279) {
+        return code + 0x21;
+    }
+    if (code >= 0x839F && code <= 0x83B6) {
+        return code + 0x20;
+    }
+    if (code >= 0x8440 && code <= 0x8460) {
+        const uint32_t small = code + 0x30;
+        return small >= 0x847F ? small + 1 : small;
+    }
+    return code;
+}
+
 bool IsLetter(unsigned char byte) {
     return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
 }
@@ -27,8 +45,8 @@ uint32_t Weight(std::string_view text, size_t at) {
     }
     const auto byte = static_cast<unsigned char>(text[at]);
     if (CharBytes(text, at) == 2) {
-        return 0x50000u | (static_cast<uint32_t>(byte) << 8) |
-               static_cast<unsigned char>(text[at + 1]);
+        return 0x50000u | LowerDoubleByte((static_cast<uint32_t>(byte) << 8) |
+                                          static_cast<unsigned char>(text[at + 1]));
     }
     if (IsLetter(byte)) {
         return 0x30000u | Lower(byte);

@@ -4,11 +4,13 @@
 // unique 0, GetTempFileNameA creates "<path>\<up to 3 characters of
 // prefix><number in lower-case hex>.tmp" with the next number (1 to FFFF)
 // that names no file yet and returns that number; with a nonzero unique it
-// only forms the name.
+// only forms the name. A folder that does not exist fails either way with
+// ERROR_DIRECTORY.
 #include "platform/posix/host.h"
 #include "platform/posix/layer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +64,14 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileNam
     }
     unique &= 0xFFFFu;
     if (unique != 0) {
+        // Only forms the name, but the folder must exist.
+        const layer::HostName folder = layer::ResolvePath(path);
+        struct stat status {};
+        if (folder.host.empty() || ::stat(folder.host.c_str(), &status) != 0 ||
+            !S_ISDIR(status.st_mode)) {
+            SetLastError(folder.host.empty() ? folder.error : ERROR_DIRECTORY);
+            return 0;
+        }
         const std::string name = nameFor(unique);
         std::memcpy(tempFileName, name.c_str(), name.size() + 1);
         return unique;

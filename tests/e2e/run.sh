@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs UPDATE.EXE under Wine through every scenario in scenarios/ (or those
-# named on the command line) and ends with "e2e: N passed, N failed".
+# named on the command line; "conformance" names the conformance check of
+# the Win32 layer) and ends with "e2e: N passed, N failed".
 #
 # Each scenario prepares a Wine prefix like a Japanese Windows (code page
 # 932, IPA Gothic), then lays out the install folder, the CD-ROM drives and
@@ -25,7 +26,10 @@ fi
 windows=$root/build/$arch
 program=$windows/updater/UPDATE.EXE
 driver=$windows/tests/e2e/driver.exe
-for needed in "$program" "$driver" "$fa2"; do
+# The conformance check alone needs only its own two programs.
+needs_programs=1
+[[ $* == conformance ]] && needs_programs=
+for needed in ${needs_programs:+"$program" "$driver" "$fa2"}; do
     if [[ ! -f $needed ]]; then
         echo "e2e: $needed is missing (build the native and $arch presets first)"
         echo "e2e: 0 passed, 1 failed"
@@ -243,59 +247,101 @@ check_update_exe() {
     echo "ok   update-exe (PE32 i386 GUI; imports $dlls)"
 }
 
-# The profile reader: the same table of INI cases through Wine's
-# GetPrivateProfileStringA and through the posix layer. Every case that reads
-# differently is listed and fails the check: the layer is then wrong.
-check_profile_reader() {
-    local native=$root/build/native/tests/e2e/profile_probe probe=$windows/tests/e2e/profile_probe.exe
+# The conformance tables (conformance/): every call family of the Win32
+# layer, run natively over the posix layer and by the Windows build under
+# Wine. The lines must agree, except for the cases listed with their reason
+# in conformance/accepted-differences.txt; any other difference fails the
+# check and is printed with both sides.
+check_conformance() {
+    local native=$root/build/native/tests/e2e/conformance/conformance
+    local probe=$windows/tests/e2e/conformance/conformance.exe
+    local accepted=$here/conformance/accepted-differences.txt
     if [[ ! -x $native || ! -f $probe ]]; then
-        echo "FAIL profile-reader: $native or $probe is missing"
+        echo "FAIL conformance: $native or $probe is missing"
         return 1
     fi
-    "$native" | LC_ALL=C sort >"$work/profile-native.txt"
-    "$loader" "$probe" 2>/dev/null | tr -d '\r' | LC_ALL=C sort >"$work/profile-wine.txt"
-    if [[ ! -s $work/profile-wine.txt ]] ||
-        [[ $(wc -l <"$work/profile-wine.txt") != $(wc -l <"$work/profile-native.txt") ]]; then
-        echo "FAIL profile-reader: the two probes read different case lists"
+    "$native" >"$work/conformance-native.txt" 2>"$work/conformance-native.err" || {
+        echo "FAIL conformance: the native run failed"
+        sed 's/^/     /' "$work/conformance-native.err"
+        return 1
+    }
+    # Output to a file: Wine's helper processes keep a captured pipe open.
+    "$loader" "$probe" >"$work/conformance-wine.raw" 2>"$work/conformance-wine.err"
+    tr -d '\r' <"$work/conformance-wine.raw" >"$work/conformance-wine.txt"
+    if [[ ! -s $work/conformance-wine.txt ]]; then
+        echo "FAIL conformance: the Wine run printed nothing ($arch)"
+        sed 's/^/     /' "$work/conformance-wine.err"
         return 1
     fi
-    local name wine_count wine_value native_count native_value differs=0
-    while IFS=$'\t' read -r name wine_count wine_value native_count native_value; do
-        if [[ $wine_count == "$native_count" && $wine_value == "$native_value" ]]; then
-            continue
-        fi
-        differs=1
-        echo "     $name: Wine $wine_count bytes $wine_value, posix layer $native_count bytes $native_value"
-    done < <(LC_ALL=C join -t $'\t' "$work/profile-wine.txt" "$work/profile-native.txt")
-    if ((differs)); then
-        echo "FAIL profile-reader: the posix layer reads differently from Wine"
+    local report
+    report=$(awk -F'\t' -v accepted="$accepted" '
+        BEGIN {
+            while ((getline line < accepted) > 0) {
+                if (line ~ /^[[:space:]]*(#|$)/) continue
+                split(line, words, /[[:space:]]+/)
+                listed[words[1]] = 1
+            }
+        }
+        FNR == NR { wine[$1] = $2; order[++count] = $1; next }
+        { native[$1] = $2; if (!($1 in wine)) order[++count] = $1 }
+        END {
+            agree = 0; known = 0; bad = 0
+            for (i = 1; i <= count; i++) {
+                name = order[i]
+                w = (name in wine) ? wine[name] : "<no line>"
+                n = (name in native) ? native[name] : "<no line>"
+                if (w == n) {
+                    agree++
+                    if (name in listed) print "     note: " name " is listed but agrees"
+                } else if (name in listed) {
+                    known++
+                } else {
+                    bad++
+                    print "     " name
+                    print "       Wine:        " w
+                    print "       posix layer: " n
+                }
+            }
+            print "SUMMARY " agree " " known " " bad
+        }' "$work/conformance-wine.txt" "$work/conformance-native.txt")
+    local summary agree known bad
+    summary=$(grep '^SUMMARY ' <<<"$report")
+    read -r _ agree known bad <<<"$summary"
+    grep -v '^SUMMARY ' <<<"$report"
+    if ((bad != 0)); then
+        echo "FAIL conformance ($bad cases differ, $agree agree, $known listed; Wine $arch)"
         return 1
     fi
-    echo "ok   profile-reader ($(wc -l <"$work/profile-wine.txt") cases)"
+    echo "ok   conformance ($agree cases agree, $known listed)"
 }
 
 passed=0
 failed=0
-# Named scenarios run alone; the whole set also runs the two checks.
-if (($#)); then
-    scenarios=()
-    for n in "$@"; do scenarios+=("$here/scenarios/$n.txt"); done
-else
-    scenarios=("$here"/scenarios/*.txt)
-    for check in check_profile_reader check_update_exe; do
-        if "$check"; then
-            passed=$((passed + 1))
-        else
-            failed=$((failed + 1))
-        fi
-    done
-fi
-for scenario in "${scenarios[@]}"; do
-    if run_scenario "$scenario"; then
+count() {
+    if "$@"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
     fi
+}
+# Named scenarios (and the check "conformance") run alone; the whole set
+# also runs the conformance and UPDATE.EXE checks.
+if (($#)); then
+    scenarios=()
+    for n in "$@"; do
+        if [[ $n == conformance ]]; then
+            count check_conformance
+        else
+            scenarios+=("$here/scenarios/$n.txt")
+        fi
+    done
+else
+    scenarios=("$here"/scenarios/*.txt)
+    count check_conformance
+    count check_update_exe
+fi
+for scenario in "${scenarios[@]}"; do
+    count run_scenario "$scenario"
 done
 echo "e2e: $passed passed, $failed failed"
 ((failed == 0))

@@ -63,6 +63,40 @@ TEST_F(DriveTest, FreeSpaceOfUnmappedDriveFails) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(DriveTest, FreeSpaceOfAFolderIsThatOfItsDrive) {
+    fs::create_directories(DriveC() / "GAME" / "DATA");
+    std::ofstream(DriveC() / "FILE.TXT") << "x";
+    Machine().drives['C'].free = 1 << 20;
+    struct Case {
+        const char* root;
+        bool ok;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"C:\\GAME\\", true, 0},
+        {"c:\\game\\data", true, 0},
+        {"C:\\NONE\\", false, ERROR_FILE_NOT_FOUND},
+        {"C:\\NONE\\BELOW\\", false, ERROR_PATH_NOT_FOUND},
+        {"C:\\FILE.TXT\\", false, ERROR_INVALID_NAME},
+        {"Q:\\GAME\\", false, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        ULARGE_INTEGER freeToCaller{};
+        DWORD sectors = 0, bytes = 0, freeClusters = 0, totalClusters = 0;
+        SetLastError(0);
+        EXPECT_EQ(GetDiskFreeSpaceExA(c.root, &freeToCaller, nullptr, nullptr), c.ok) << c.root;
+        EXPECT_EQ(GetLastError(), c.error) << c.root;
+        SetLastError(0);
+        EXPECT_EQ(GetDiskFreeSpaceA(c.root, &sectors, &bytes, &freeClusters, &totalClusters), c.ok)
+            << c.root;
+        EXPECT_EQ(GetLastError(), c.error) << c.root;
+        if (c.ok) {
+            EXPECT_EQ(freeToCaller.QuadPart, 1u << 20);
+            EXPECT_EQ(uint64_t{sectors} * bytes * freeClusters, 1u << 20);
+        }
+    }
+}
+
 TEST_F(DriveTest, ExtendedCallCanBeMadeToFail) {
     Machine().drives['C'].free = 4096;
     Machine().diskFreeSpaceExFails = true;

@@ -111,6 +111,59 @@ TEST_F(FileTest, HandlesRefuseTheAccessTheyWereNotOpenedFor) {
     EXPECT_EQ(ReadHostFile(DriveC() / "A.DAT"), "abc");
 }
 
+TEST_F(FileTest, SecondOpenMustFitTheShareModeOfTheFirst) {
+    struct Case {
+        DWORD firstAccess, firstShare, secondAccess, secondShare, secondDisposition;
+        bool secondOpens;
+    };
+    const Case cases[] = {
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, true},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, 0, OPEN_EXISTING, false},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, 0, OPEN_EXISTING, false},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, 0, CREATE_ALWAYS, false},
+        {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, false},
+        {GENERIC_WRITE, 0, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, false},
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, false},
+    };
+    for (const Case& c : cases) {
+        WriteHostFile(DriveC() / "A.DAT", "abc");
+        HANDLE first = CreateFileA("C:\\A.DAT", c.firstAccess, c.firstShare, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        HANDLE second = CreateFileA("C:\\a.dat", c.secondAccess, c.secondShare, nullptr,
+                                    c.secondDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens)
+            << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/"
+            << c.secondShare;
+        if (second == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            EXPECT_EQ(ReadHostFile(DriveC() / "A.DAT"), "abc");
+        } else {
+            EXPECT_TRUE(CloseHandle(second));
+        }
+        EXPECT_TRUE(CloseHandle(first));
+        HANDLE again = OpenForWriting("C:\\A.DAT");
+        EXPECT_NE(again, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(CloseHandle(again));
+    }
+}
+
+TEST_F(FileTest, OpenFilesCannotBeDeletedOrRenamed) {
+    WriteHostFile(DriveC() / "A.DAT", "abc");
+    WriteHostFile(DriveC() / "B.DAT", "new");
+    HANDLE file = OpenForReading("C:\\A.DAT");
+    EXPECT_FALSE(DeleteFileA("C:\\A.DAT"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileExA("C:\\B.DAT", "C:\\A.DAT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileExA("C:\\A.DAT", "C:\\C.DAT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadHostFile(DriveC() / "A.DAT"), "abc");
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(MoveFileExA("C:\\B.DAT", "C:\\A.DAT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileA("C:\\A.DAT"));
+}
+
 TEST_F(FileTest, WritesToTheNamedFileFailOnDemand) {
     fs::create_directories(DriveC() / "Game");
     Machine().failWritesTo = "C:\\GAME\\A.DAT";

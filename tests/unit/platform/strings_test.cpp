@@ -37,6 +37,16 @@ const CompareCase CompareCases[] = {
     // only by the case of a letter-valued trail byte.
     {"\x83\x41", "\x83\x61", -1},
     {"x\x83\x41", "X\x83\x41", 0},
+    // Full-width Latin, Greek and Cyrillic letters fold like ASCII ones.
+    {"Ａ", "ａ", 0},
+    {"ＺＩＰ", "ｚｉｐ", 0},
+    {"Α", "α", 0},
+    {"Ω", "ω", 0},
+    {"А", "а", 0},
+    {"О", "о", 0}, // the small letters skip 0x84 0x7F
+    {"Я", "я", 0},
+    {"Ａ", "ｂ", -1},
+    {"Ａ", "a", 1},
 };
 
 class CompareNoCase : public ::testing::TestWithParam<CompareCase> {};

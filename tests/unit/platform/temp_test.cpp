@@ -58,8 +58,11 @@ TEST_F(TempTest, GivenNumberOnlyFormsTheName) {
 
 TEST_F(TempTest, TempFileInMissingFolderFails) {
     char name[MAX_PATH];
-    EXPECT_EQ(GetTempFileNameA("C:\\NONE", "T", 0, name), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+    for (const UINT unique : {0u, 0x1234u}) {
+        SetLastError(0);
+        EXPECT_EQ(GetTempFileNameA("C:\\NONE", "T", unique, name), 0u) << unique;
+        EXPECT_EQ(GetLastError(), ERROR_DIRECTORY) << unique;
+    }
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+// lstrcmpiA, IsDBCSLeadByte, CharNextA and CharPrevA in code page 932.
+#include "tests/e2e/conformance/conformance.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace conformance {
+namespace {
+
+struct CompareCase {
+    const char* name;
+    const char* a;
+    const char* b;
+};
+
+// Shift-JIS bytes written out, so that the trail bytes are plain to see:
+// 0x82 0x60 is a full-width A, 0x82 0x81 a full-width a (likewise Greek
+// from 0x83 0x9F / 0x83 0xBF and Cyrillic from 0x84 0x40 / 0x84 0x70, whose
+// small letters skip 0x84 0x7F); 0x95 0x5C has a
+// backslash as trail byte; 0x83 0x41 and 0x83 0x61 differ only in a trail
+// byte that is a letter in single-byte text.
+const CompareCase CompareCases[] = {
+    {"equal", "setup.ini", "setup.ini"},
+    {"case-differs", "SETUP.INI", "setup.ini"},
+    {"mixed-case", "Update01.Dat", "uPDATE01.dAT"},
+    {"less", "abc", "abd"},
+    {"greater", "b", "A"},
+    {"prefix-is-less", "abc", "abcd"},
+    {"empty-and-text", "", "a"},
+    {"both-empty", "", ""},
+    {"digits", "file10", "file9"},
+    {"double-byte-equal", "\x83\x41\x83\x42", "\x83\x41\x83\x42"},
+    {"trail-byte-letter-case", "\x83\x41", "\x83\x61"},
+    {"full-width-letter-case", "\x82\x60", "\x82\x81"},
+    {"full-width-z-case", "\x82\x79", "\x82\x9a"},
+    {"full-width-vs-ascii-letter", "\x82\x60", "a"},
+    {"greek-case", "\x83\x9f", "\x83\xbf"},
+    {"cyrillic-case", "\x84\x40", "\x84\x70"},
+    {"cyrillic-case-after-gap", "\x84\x4f", "\x84\x80"},
+    {"cyrillic-last-case", "\x84\x60", "\x84\x91"},
+    {"underscore-and-letter", "_", "a"},
+    {"backslash-trail-byte", "\x95\x5c", "\x95\x5c"},
+    {"double-byte-vs-ascii", "\x83\x41", "A"},
+    {"path-separators", "C:\\GAME\\A.DAT", "c:\\game\\a.dat"},
+};
+
+int Sign(int value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+struct StepCase {
+    const char* name;
+    const char* text;
+    int at; // byte offset of the pointer stepped from
+};
+
+const StepCase StepCases[] = {
+    {"single-bytes", "abc", 1},
+    {"at-end", "abc", 3},
+    {"double-byte", "\x83\x41\x83\x42", 0},
+    {"double-byte-second", "\x83\x41\x83\x42", 2},
+    {"backslash-trail",
+     "\x95\x5c"
+     "a",
+     0},
+    {"lead-at-end", "a\x83", 1},
+    {"half-width-katakana", "\xb1\xb2", 0},
+    {"mixed",
+     "a\x83\x41"
+     "b",
+     1},
+    {"inside-pair", "\x83\x41\x83\x42", 1},
+};
+
+// CharPrevA from the end of each text, and from a position after a pair.
+struct PrevCase {
+    const char* name;
+    const char* text;
+    int at;
+};
+
+const PrevCase PrevCases[] = {
+    {"prev-single", "abc", 3},
+    {"prev-double", "a\x83\x41", 3},
+    {"prev-backslash-trail", "a\x95\x5c", 3},
+    {"prev-at-start", "abc", 0},
+    {"prev-after-first", "abc", 1},
+    {"prev-trail-looks-lead", "\x83\x83\x83\x41", 4},
+    {"prev-half-width", "\xb1\xb2", 2},
+};
+
+} // namespace
+
+void RunStrings() {
+    for (const CompareCase& c : CompareCases) {
+        Print("strings", std::string("compare-") + c.name,
+              "sign=" + std::to_string(Sign(lstrcmpiA(c.a, c.b))) +
+                  " reverse=" + std::to_string(Sign(lstrcmpiA(c.b, c.a))));
+    }
+    // The lead bytes, as ranges.
+    std::string ranges;
+    for (int byte = 0; byte < 256;) {
+        if (!IsDBCSLeadByte(static_cast<BYTE>(byte))) {
+            ++byte;
+            continue;
+        }
+        int last = byte;
+        while (last + 1 < 256 && IsDBCSLeadByte(static_cast<BYTE>(last + 1))) {
+            ++last;
+        }
+        char range[16];
+        std::snprintf(range, sizeof range, "%s%02x-%02x", ranges.empty() ? "" : ",", byte, last);
+        ranges += range;
+        byte = last + 1;
+    }
+    Print("strings", "lead-bytes", ranges.empty() ? "<none>" : ranges);
+    for (const StepCase& c : StepCases) {
+        const char* next = CharNextA(c.text + c.at);
+        Print("strings", std::string("next-") + c.name, "next=" + std::to_string(next - c.text));
+    }
+    for (const PrevCase& c : PrevCases) {
+        const char* previous = CharPrevA(c.text, c.text + c.at);
+        Print("strings", c.name, "prev=" + std::to_string(previous - c.text));
+    }
+}
+
+} // namespace conformance
