@@ -72,14 +72,16 @@ for preset in native native-asan; do
 done
 
 # The Windows builds embed the demo package, which each makes with a host
-# build of fa2 of its own. The Wine tests run a 64-bit build of the same
-# sources where the host cannot run 32-bit code (a kernel without IA-32
-# emulation).
-windows_ok=0
-build_preset win32 && windows_ok=1
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    windows_ok=0
-    build_preset win64 && windows_ok=1
+# build of fa2 of its own. The Wine tests run the 32-bit build where the host
+# runs 32-bit code, else the 64-bit build of the same sources (a kernel
+# without IA-32 emulation); both are always built.
+win32_ok=0 win64_ok=0
+build_preset win32 && win32_ok=1
+build_preset win64 && win64_ok=1
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    windows_ok=$win32_ok
+else
+    windows_ok=$win64_ok
 fi
 
 build_preset fuzz && run_ctest fuzz
