@@ -11,3 +11,4 @@ void AddExtractCommand(CLI::App& app);
 void AddTestCommand(CLI::App& app);
 void AddSetupCheckCommand(CLI::App& app);
 void AddPlanCommand(CLI::App& app);
+void AddLintCommand(CLI::App& app);

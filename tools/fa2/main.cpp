@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     AddTestCommand(app);
     AddSetupCheckCommand(app);
     AddPlanCommand(app);
+    AddLintCommand(app);
 
     try {
         app.parse(argc, argv);
