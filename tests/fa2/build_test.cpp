@@ -45,7 +45,9 @@ class BuildTest : public ToolTest {
 
 const std::vector<std::pair<std::string, std::string>> DemoFiles = {
     {"b.txt", "bee"},
-    {"UPDATE.INI", "[SETUP]\r\nCompanyName=X\r\n"},
+    {"UPDATE.INI", "[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=GAME\r\n"
+                   "GameDir=GAME\r\n[UPDATE]\r\nRequiredDiskSpace=1000\r\nUpdateFile00=A.PAK\r\n"
+                   "UpdateFile01=a2.txt\r\nUpdateFile02=b.txt\r\n"},
     {"A.PAK", "pack pack pack"},
     {"a2.txt", "lower"},
     {Utf8(u8"ＡＢ.TXT"), "wide"}};
@@ -55,7 +57,9 @@ TEST_F(BuildTest, AFolderBecomesAnImageThatListExtractAndTestRead) {
     const ToolResult built =
         Run({"build", "out.exe", folder, "--stub", SaveStub(), "--store", "*.PAK"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
-    EXPECT_TRUE(built.err.empty()) << built.err; // stderr is no terminal: no progress
+    // stderr is no terminal: no progress, only lint's warning about the unused member.
+    EXPECT_EQ(built.err, "fa2: " + folder + ": member " + Utf8(u8"ＡＢ.TXT") +
+                             ": warning: no entry writes it\n");
     // UPDATE.INI first, then code page 932 byte order ("Ａ" is 0x82 0x60).
     EXPECT_EQ(ListedNames("out.exe"), (std::vector<std::string>{"UPDATE.INI", "A.PAK", "a2.txt",
                                                                 "b.txt", Utf8(u8"ＡＢ.TXT")}));
@@ -87,6 +91,36 @@ TEST_F(BuildTest, TheSameInputsGiveTheSameBytesAndAPackageGivesThemToo) {
     EXPECT_EQ(ReadBytes(Path("one.exe")), ReadBytes(Path("three.exe")));
 }
 
+TEST_F(BuildTest, AllowLintErrorsBuildsPastThemNamingEach) {
+    const std::string folder = MakeFolder(DemoFiles);
+    WriteBytes(Path("update") / "UPDATE.INI", Bytes("[SETUP]\r\nCompanyName=X\r\n"));
+    const ToolResult built =
+        Run({"build", "out.exe", folder, "--stub", SaveStub(), "--allow-lint-errors"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    for (const char* key : {"GameTitle", "GameClass", "GameDir"}) {
+        EXPECT_NE(built.err.find(std::string("fa2: out.exe: built despite a lint error: ") +
+                                 folder + "(UPDATE.INI): " + key + ": "),
+                  std::string::npos)
+            << key << "\n"
+            << built.err;
+    }
+    EXPECT_EQ(Run({"test", "out.exe"}).exitCode, 0);
+}
+
+TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
+    const std::string folder = MakeFolder(DemoFiles);
+    ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub()}).exitCode, 0);
+    for (const std::string& source : {folder, std::string("out.exe")}) {
+        const ToolResult linted = Run({"lint", source});
+        EXPECT_EQ(linted.exitCode, 0) << source << "\n" << linted.err;
+        EXPECT_NE(linted.err.find("fa2: " + source + ": member " + Utf8(u8"ＡＢ.TXT") +
+                                  ": warning: no entry writes it"),
+                  std::string::npos)
+            << source << "\n"
+            << linted.err;
+    }
+}
+
 TEST_F(BuildTest, APe32PlusStubIsTheSixtyFourBitTestBuild) {
     petest::TestImageOptions options;
     options.pe32Plus = true;
@@ -114,6 +148,13 @@ TEST_F(BuildTest, RefusalsNameTheCauseAndLeaveTheOutputAlone) {
         };
     };
     const Refusal cases[] = {
+        {"lint error",
+         [](BuildTest& test) {
+             const std::string folder = test.MakeFolder(DemoFiles);
+             WriteBytes(test.Path("update") / "UPDATE.INI", Bytes("[SETUP]\r\nCompanyName=X\r\n"));
+             return std::vector<std::string>{folder, "--stub", test.SaveStub()};
+         },
+         {"(UPDATE.INI): GameTitle: error:", "lint found errors (above); nothing written"}},
         {"subfolder",
          [](BuildTest& test) {
              const std::string folder = test.MakeFolder(DemoFiles);

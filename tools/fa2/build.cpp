@@ -1,6 +1,7 @@
 // fa2 build: UPDATE.EXE from a stub and a folder or package, with no compiler.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/lint.h"
 #include "tools/fa2/output_file.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/package_source.h"
@@ -68,6 +69,23 @@ std::string Hex32(uint32_t value) {
 
 void RunBuild(const BuildOptions& options) {
     const PackageSource source = ReadPackageSource(options.source, options.storeGlobs);
+    // The checks of fa2 lint, on the package as it will ship.
+    const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
+    for (const LintFinding& finding : findings) {
+        PrintFinding(finding);
+    }
+    if (HasLintError(findings)) {
+        if (!options.allowLintErrors) {
+            throw ToolError(options.source, "lint found errors (above); nothing written. "
+                                            "--allow-lint-errors builds past them");
+        }
+        for (const LintFinding& finding : findings) {
+            if (finding.error) {
+                PrintProblem(options.output, "built despite a lint error: " + finding.file + ": " +
+                                                 finding.key + ": " + finding.problem);
+            }
+        }
+    }
 
     const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
     const std::vector<uint8_t> stub = ReadWholeFile(stubPath);

@@ -12,3 +12,4 @@ void AddTestCommand(CLI::App& app);
 void AddSetupCheckCommand(CLI::App& app);
 void AddPlanCommand(CLI::App& app);
 void AddBuildCommand(CLI::App& app);
+void AddLintCommand(CLI::App& app);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     AddSetupCheckCommand(app);
     AddPlanCommand(app);
     AddBuildCommand(app);
+    AddLintCommand(app);
 
     try {
         app.parse(argc, argv);
