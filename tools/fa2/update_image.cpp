@@ -8,7 +8,13 @@
 namespace {
 
 std::string LanguageText(const pe::ResourceId& language) {
-    return language.name ? "\"" + language.Text() + "\"" : language.Text();
+    if (!language.name) {
+        return language.Text();
+    }
+    std::string text = "\"";
+    text += language.Text();
+    text += "\"";
+    return text;
 }
 
 // Keeps only the language-1041 entry of UPDATE/name, noting what went.
@@ -27,8 +33,11 @@ void DropOtherLanguages(pe::ResourceTree& tree, const pe::ResourceId& name,
                     return false;
                 }
                 if (notes != nullptr) {
-                    notes->push_back("replaces \"UPDATE\" " + name.Text() + " in language " +
-                                     LanguageText(data.language));
+                    std::string note = "replaces \"UPDATE\" ";
+                    note += name.Text();
+                    note += " in language ";
+                    note += LanguageText(data.language);
+                    notes->push_back(note);
                 }
                 return true;
             });
