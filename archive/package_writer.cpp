@@ -39,8 +39,9 @@ PackageEntry EntryFor(const PackageMemberSource& member, size_t storedSize) {
 
 } // namespace
 
-std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,
-                                  bool plainDirectory) {
+std::vector<uint8_t>
+WritePackage(const std::vector<PackageMemberSource>& members, bool plainDirectory,
+             const std::function<void(const PackageMemberSource&)>& memberDone) {
     std::vector<uint8_t> out(sizeof(PackageHeader), 0);
     std::vector<uint8_t> directory;
     for (const PackageMemberSource& member : members) {
@@ -53,6 +54,9 @@ std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& member
         out.insert(out.end(), stored.begin(), stored.end());
         size_t next = AlignedMemberSize(out.size());
         out.resize(CheckedDword(next, "member offset"), 0);
+        if (memberDone) {
+            memberDone(member);
+        }
     }
 
     PackageHeader header{};

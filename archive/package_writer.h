@@ -4,6 +4,7 @@
 #include "archive/package.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,7 @@ struct PackageMemberSource {
 // Lays out header, members (16-byte aligned, zero fill) and the directory,
 // compressed unless plainDirectory. Throws std::invalid_argument for a name
 // that is empty or longer than 14 bytes, or a package beyond 32-bit offsets.
-std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,
-                                  bool plainDirectory);
+// memberDone, when given, is called with each member once it is stored.
+std::vector<uint8_t>
+WritePackage(const std::vector<PackageMemberSource>& members, bool plainDirectory,
+             const std::function<void(const PackageMemberSource&)>& memberDone = {});

@@ -116,15 +116,20 @@ int StaysInsideFolder(const char* path) {
     }
 }
 
+const char* const UpdateIdentityKeys[UpdateIdentityKeyCount] = {"CompanyName", "GameTitle",
+                                                                "GameClass", "GameDir"};
+
 int ReadUpdateIdentity() {
-    return ReadProfileString("SETUP", "CompanyName", SetupDescription.CompanyName, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameTitle", SetupDescription.GameTitle, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameClass", SetupDescription.GameClass, PathBufferSize,
-                             UpdateIniPath) &&
-           ReadProfileString("SETUP", "GameDir", SetupDescription.GameDir, PathBufferSize,
-                             UpdateIniPath);
+    char* const fields[UpdateIdentityKeyCount] = {
+        SetupDescription.CompanyName, SetupDescription.GameTitle, SetupDescription.GameClass,
+        SetupDescription.GameDir};
+    for (int i = 0; i < UpdateIdentityKeyCount; ++i) {
+        if (!ReadProfileString("SETUP", UpdateIdentityKeys[i], fields[i], PathBufferSize,
+                               UpdateIniPath)) {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 void ReadUpdateOnlyValues() {

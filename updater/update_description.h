@@ -45,6 +45,10 @@ const char* MemberNameOf(const char* path);
 extern PathBuffer GameTitleA;     // a second window title of the running game
 extern PathBuffer InstallVersion; // the version shown in WindowTitle
 
+// The four required [SETUP] keys of "UPDATE.INI", in the order they are read.
+constexpr int UpdateIdentityKeyCount = 4;
+extern const char* const UpdateIdentityKeys[UpdateIdentityKeyCount];
+
 // The four required [SETUP] keys of "UPDATE.INI" at UpdateIniPath into
 // SetupDescription; 0 at the first one missing, after its message.
 int ReadUpdateIdentity();

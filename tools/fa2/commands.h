@@ -11,3 +11,5 @@ void AddExtractCommand(CLI::App& app);
 void AddTestCommand(CLI::App& app);
 void AddSetupCheckCommand(CLI::App& app);
 void AddPlanCommand(CLI::App& app);
+void AddBuildCommand(CLI::App& app);
+void AddLintCommand(CLI::App& app);

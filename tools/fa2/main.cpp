@@ -1,4 +1,5 @@
-// fa2: makes, lists, extracts and checks FA2 packages.
+// fa2: makes, lists, extracts and checks FA2 packages and the UPDATE.EXE
+// that carries one.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     AddTestCommand(app);
     AddSetupCheckCommand(app);
     AddPlanCommand(app);
+    AddBuildCommand(app);
+    AddLintCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/update_image.h"
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +65,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 PackageFile ReadPackageFile(const std::string& path) {
-    PackageFile file{path, ReadWholeFile(path), {}};
+    PackageFile file{path, ReadWholeFile(path), {}, {}};
+    if (pe::LooksLikeImage(file.bytes)) {
+        file.image = std::move(file.bytes);
+        file.bytes = PackageFromImage(path, file.image);
+    }
     if (file.bytes.size() >= HeaderSize) {
         std::memcpy(&file.header, file.bytes.data(), HeaderSize);
     }

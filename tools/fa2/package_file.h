@@ -16,9 +16,12 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 struct PackageFile {
     std::string path; // as the user gave it, for messages
     std::vector<uint8_t> bytes;
-    PackageHeader header; // valid when bytes holds at least 16
+    PackageHeader header;       // valid when bytes holds at least 16
+    std::vector<uint8_t> image; // the whole UPDATE.EXE when the package came from one
 };
 
+// A package file, or the package resource of an UPDATE.EXE (a file that
+// begins with "MZ"); throws ToolError naming path when neither can be read.
 PackageFile ReadPackageFile(const std::string& path);
 
 // The first reason the header does not lead to a readable directory, or

@@ -2,11 +2,10 @@
 // program's own code.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
-#include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
+#include "tools/fa2/program_files.h"
 
-#include "archive/extract.h"
 #include "archive/package.h"
 #include "common/services.h"
 #include "platform/posix/cp932.h"
@@ -17,24 +16,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The plan's own scratch drive (the temporary folder) and the drive of the
-// install folder given with --install-dir.
-constexpr char ScratchDrive = 'T';
+// The drive of the install folder given with --install-dir.
 constexpr char InstallDrive = 'C';
-constexpr const char* ScratchUpdateIni = "T:\\UPDATE.INI";
-constexpr const char* ScratchSetupIni = "T:\\SETUP.INI";
 constexpr const char* InstallRoot = "C:\\";
 
 struct PlanOptions {
@@ -42,26 +34,6 @@ struct PlanOptions {
     int mode = 0;
     std::string installDir;
     std::string setup;
-};
-
-// A fresh host folder for the extracted files, removed with everything in it.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("fa2-plan-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
 };
 
 std::string Utf8(const char* cp932Text) {
@@ -84,44 +56,27 @@ std::string OrNone(const char* cp932Text) {
     throw CLI::RuntimeError(1);
 }
 
-void WriteScratchFile(const std::vector<uint8_t>& bytes, const fs::path& to) {
-    std::ofstream out(to, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw ToolError(to.string(), "cannot write the scratch copy");
-    }
-}
-
-bool IsPackage(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "FA2", 4) == 0;
-}
-
 // UPDATE.INI at UpdateIniPath: extracted from the package as the program does,
 // or a copy of the given file.
 void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
-                      const fs::path& scratch) {
-    lstrcpyA(UpdateIniPath, ScratchUpdateIni);
+                      const ScratchDrive& scratch) {
     std::vector<uint8_t> bytes = ReadWholeFile(options.input);
     if (!IsPackage(bytes)) {
-        WriteScratchFile(bytes, scratch / "UPDATE.INI");
+        PlaceUpdateIni(scratch, bytes);
         return;
     }
     package = std::move(bytes);
-    PackageImage.Data = package.data();
-    PackageImage.Length = static_cast<DWORD>(package.size());
-    PackageDirectory = OpenPackage(package.data(), PackageImage.Length);
-    if (PackageDirectory == nullptr) {
+    if (!OpenProgramPackage(package)) {
         Refuse(options.input, "RESOURCE READ ERROR");
     }
-    if (!ExtractPackageMember("UPDATE.INI", UpdateIniPath)) {
+    if (!ExtractUpdateIni()) {
         Refuse(options.input, "UPDATE.INI not found at UPDATE.FA2");
     }
 }
 
 // The installed "SETUP.INI": --setup, else the one in --install-dir when
 // there is one. It replaces the identity values, as in the program.
-bool LoadInstalledSetup(const PlanOptions& options, const fs::path& scratch) {
+bool LoadInstalledSetup(const PlanOptions& options, const ScratchDrive& scratch) {
     std::string setup = options.setup;
     if (setup.empty() && !options.installDir.empty() &&
         fs::exists(fs::path(options.installDir) / "SETUP.INI")) {
@@ -130,8 +85,7 @@ bool LoadInstalledSetup(const PlanOptions& options, const fs::path& scratch) {
     if (setup.empty()) {
         return false;
     }
-    WriteScratchFile(ReadWholeFile(setup), scratch / "SETUP.INI");
-    lstrcpyA(SetupIniPath, ScratchSetupIni);
+    PlaceSetupIni(scratch, setup);
     if (!LoadSetupDescription()) {
         Refuse(setup, "SETUP.INI is refused");
     }
@@ -142,13 +96,7 @@ std::string MemberState(const char* name) {
     if (PackageDirectory == nullptr) {
         return "not checked: no package";
     }
-    const PackageEntry* entries = PackageEntries(PackageDirectory);
-    for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
-        if (SameMemberName(EntryName(entries[i]), name)) {
-            return "in the package";
-        }
-    }
-    return "MISSING from the package";
+    return FindProgramMember(name) ? "in the package" : "MISSING from the package";
 }
 
 // What is at an install-folder path: "exists" (a file), "is a folder" or
@@ -234,8 +182,7 @@ void DescribeCopyEntry(bool setupLoaded, const char* entry) {
 
 void RunPlan(const PlanOptions& options) {
     StartProgramRun();
-    ScratchFolder scratch;
-    posix::MapDrive(ScratchDrive, scratch.path());
+    const ScratchDrive scratch;
     if (!options.installDir.empty()) {
         if (!fs::is_directory(options.installDir)) {
             throw ToolError(options.installDir, "not a folder");
@@ -244,7 +191,7 @@ void RunPlan(const PlanOptions& options) {
     }
 
     std::vector<uint8_t> package;
-    PrepareUpdateIni(options, package, scratch.path());
+    PrepareUpdateIni(options, package, scratch);
     if (!ReadUpdateIdentity()) {
         Refuse(options.input, "");
     }
@@ -264,7 +211,7 @@ void RunPlan(const PlanOptions& options) {
                                    Utf8(SetupDescription.GameDir));
     PrintField("InstMode", std::to_string(options.mode));
 
-    const bool setupLoaded = LoadInstalledSetup(options, scratch.path());
+    const bool setupLoaded = LoadInstalledSetup(options, scratch);
     if (setupLoaded) {
         PrintField("Installed title", Utf8(SetupDescription.GameTitle));
         PrintField("Installed class", Utf8(SetupDescription.GameClass));

@@ -1,0 +1,39 @@
+#include "archive/crc32.h"
+
+namespace {
+
+constexpr DWORD Crc32Polynomial = 0xEDB88320; // 0x04C11DB7, bits reversed
+
+struct Crc32Table {
+    DWORD Entries[256];
+};
+
+// One entry per byte value: the remainder of that byte shifted through the
+// polynomial eight times.
+constexpr Crc32Table MakeCrc32Table() {
+    Crc32Table table{};
+    for (DWORD value = 0; value < 256; ++value) {
+        DWORD remainder = value;
+        for (int bit = 0; bit < 8; ++bit) {
+            remainder = (remainder & 1) != 0 ? (remainder >> 1) ^ Crc32Polynomial : remainder >> 1;
+        }
+        table.Entries[value] = remainder;
+    }
+    return table;
+}
+
+constexpr Crc32Table CrcTable = MakeCrc32Table();
+
+} // namespace
+
+DWORD Crc32Continue(DWORD crc, const BYTE* data, DWORD length) {
+    DWORD state = ~crc;
+    for (DWORD i = 0; i < length; ++i) {
+        state = CrcTable.Entries[(state ^ data[i]) & 0xFF] ^ (state >> 8);
+    }
+    return ~state;
+}
+
+DWORD Crc32(const BYTE* data, DWORD length) {
+    return Crc32Continue(0, data, length);
+}

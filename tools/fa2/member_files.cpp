@@ -1,0 +1,155 @@
+#include "tools/fa2/member_files.h"
+
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/filetime.h"
+#include "tools/fa2/member_name.h"
+#include "tools/fa2/package_file.h"
+#include "tools/fa2/progress.h"
+
+#include "platform/posix/cp932.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fnmatch.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr size_t LongestMemberName = PackageNameSize - 1;
+constexpr const char* DescriptionName = "UPDATE.INI";
+
+FILETIME ModificationTime(const std::string& file) {
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0) {
+        throw ToolError(file, std::string("cannot open: ") + std::strerror(errno));
+    }
+    const std::optional<FILETIME> time = FileTimeFromTimespec(status.st_mtim);
+    if (!time) {
+        throw ToolError(file, "its modification time cannot be written as a FILETIME");
+    }
+    return *time;
+}
+
+bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseName) {
+    for (const std::string& glob : globs) {
+        if (fnmatch(glob.c_str(), baseName.c_str(), 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string MemberNameFor(const std::string& file, const std::string& baseName) {
+    if (const std::string reason = UnsafeNameReason(baseName); !reason.empty()) {
+        throw ToolError(file, "cannot be a member: " + reason);
+    }
+    const std::optional<std::string> name = cp932::FromUtf8(baseName);
+    if (!name) {
+        throw ToolError(file, "the name \"" + baseName + "\" cannot be written in code page 932");
+    }
+    if (name->size() > LongestMemberName) {
+        throw ToolError(file, "the name \"" + baseName + "\" takes " +
+                                  std::to_string(name->size()) +
+                                  " bytes in code page 932; a member name holds at most 14");
+    }
+    return *name;
+}
+
+std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>& files,
+                                                 const std::vector<std::string>& storeGlobs) {
+    std::vector<PackageMemberSource> members;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        const std::string baseName = std::filesystem::path(file).filename().string();
+        std::string name = MemberNameFor(file, baseName);
+        for (size_t earlier = 0; earlier < members.size(); ++earlier) {
+            if (SameMemberName(members[earlier].name, name)) {
+                throw ToolError(file, "the member name \"" + baseName + "\" is already taken by " +
+                                          files[earlier]);
+            }
+        }
+        PackageMemberSource member;
+        member.timestamp = ModificationTime(file);
+        member.data = ReadWholeFile(file);
+        member.name = std::move(name);
+        member.compress = !MatchesAny(storeGlobs, baseName);
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+std::vector<std::string> FolderMemberFiles(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        throw ToolError(folder, "cannot read the folder: " + error.message());
+    }
+    std::vector<std::pair<std::string, std::string>> files; // (code page 932 name, path)
+    size_t refused = 0;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string path = entry.path().string();
+        const std::string baseName = entry.path().filename().string();
+        std::error_code statusError;
+        const std::filesystem::file_status status = entry.status(statusError);
+        std::string problem;
+        if (std::filesystem::is_directory(status)) {
+            problem = "is a subfolder; a package holds files only";
+        } else if (!std::filesystem::is_regular_file(status)) {
+            problem = "is not a regular file";
+        } else {
+            try {
+                files.emplace_back(MemberNameFor(path, baseName), path);
+            } catch (const ToolError& refusal) {
+                problem = refusal.what();
+            }
+        }
+        if (!problem.empty()) {
+            PrintProblem(path, problem);
+            ++refused;
+        }
+    }
+    if (refused != 0) {
+        throw ToolError(folder, std::to_string(refused) +
+                                    (refused == 1 ? " entry cannot" : " entries cannot") +
+                                    " be a member; nothing written");
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const bool aFirst = SameMemberName(a.first, DescriptionName);
+        const bool bFirst = SameMemberName(b.first, DescriptionName);
+        if (aFirst != bFirst) {
+            return aFirst;
+        }
+        return a.first < b.first; // char_traits<char> compares bytes as unsigned
+    });
+    std::vector<std::string> paths;
+    for (auto& [name, path] : files) {
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::vector<uint8_t> WriteMembers(const std::string& output,
+                                  const std::vector<PackageMemberSource>& members,
+                                  bool plainDirectory) {
+    uint64_t totalBytes = 0;
+    for (const PackageMemberSource& member : members) {
+        totalBytes += member.data.size();
+    }
+    Progress progress(members.size(), totalBytes);
+    std::vector<uint8_t> package;
+    try {
+        package = WritePackage(members, plainDirectory, [&](const PackageMemberSource& member) {
+            progress.MemberDone(member.data.size());
+        });
+    } catch (const std::invalid_argument& error) {
+        progress.Finish();
+        throw ToolError(output, error.what());
+    }
+    progress.Finish();
+    return package;
+}

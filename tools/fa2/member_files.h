@@ -1,0 +1,32 @@
+// Files on the host as package members: their names, timestamps and
+// storage, shared by fa2 create and fa2 build.
+#pragma once
+
+#include "archive/package_writer.h"
+
+#include <string>
+#include <vector>
+
+class Progress;
+
+// The member name of a file (its base name in code page 932, at most 14
+// bytes); throws ToolError naming the file when it cannot be one.
+std::string MemberNameFor(const std::string& file, const std::string& baseName);
+
+// The files in this order as members: named after their base names, stamped
+// with their modification times, compressed unless a store glob matches the
+// base name. Throws ToolError for a name that cannot be a member or is
+// already taken (case-blind, as the program looks names up).
+std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>& files,
+                                                 const std::vector<std::string>& storeGlobs);
+
+// The regular files of a folder in member order: "UPDATE.INI" first, then
+// the rest in byte order of their code page 932 names. Refuses (each
+// offender named on stderr, then ToolError) subfolders, other kinds of
+// entries, and names that cannot be members.
+std::vector<std::string> FolderMemberFiles(const std::string& folder);
+
+// WritePackage, reporting each finished member to progress.
+std::vector<uint8_t> WriteMembers(const std::string& output,
+                                  const std::vector<PackageMemberSource>& members,
+                                  bool plainDirectory);
