@@ -124,7 +124,8 @@ void AddExtractCommand(CLI::App& app) {
         "modification times. Names are matched as the program matches them: whole, "
         "ignoring the case of single-byte letters; the first of equal names wins. Names that "
         "would leave the folder (path separators, '..', a drive colon, empty) are refused.");
-    command->add_option("PACKAGE", options->package, "the package file")->required();
+    command->add_option("PACKAGE", options->package, "the package file, or an UPDATE.EXE")
+        ->required();
     command->add_option("MEMBER", options->members, "members to write (default: all)");
     command
         ->add_option("-C,--directory", options->directory,

@@ -29,6 +29,6 @@ void AddListCommand(CLI::App& app) {
                     "name (UTF-8), size, stored size, 'compressed' or 'stored', and the timestamp "
                     "in UTC as ISO 8601 (2024-05-01T12:34:56Z; fractions of a second appear only "
                     "when nonzero, e.g. 2024-05-01T12:34:56.25Z).");
-    command->add_option("PACKAGE", *path, "the package file")->required();
+    command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
     command->callback([path] { RunList(*path); });
 }

@@ -4,7 +4,9 @@
 #include "tools/fa2/member_data.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
+#include "tools/fa2/update_image.h"
 
+#include "archive/crc32.h"
 #include "archive/decompress.h"
 #include "archive/format.h"
 
@@ -154,9 +156,98 @@ void CheckMemberData(const PackageFile& file, const PackageMember& member, const
     }
 }
 
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The image around a package: what the program and Windows need of it. Each
+// fact it confirms is printed as "PATH: image: ...".
+void CheckImage(const PackageFile& file, Findings& findings) {
+    const pe::Image image = pe::ReadImage(file.image);
+    const pe::ResourceTree tree = pe::ReadResourceTree(image);
+    const auto say = [&](const std::string& text) {
+        std::cout << file.path << ": image: " << text << '\n';
+    };
+    if (image.pe32Plus) {
+        say("PE32+ (the 64-bit test build of the program)");
+    } else {
+        say("PE32");
+    }
+    if (image.subsystem == pe::SubsystemWindowsGui) {
+        say("Windows GUI subsystem");
+    } else {
+        findings.Package("the image's subsystem is " + std::to_string(image.subsystem) +
+                         ", not the Windows GUI (2)");
+    }
+    const pe::ResourceName* packages = pe::FindResourceName(tree, UpdateType, PackageName);
+    if (packages != nullptr && packages->languages.size() == 1) {
+        say("one package resource \"UPDATE\" 102 (language 1041, " + ByteCount(file.bytes.size()) +
+            ")");
+    } else {
+        findings.Package("\"UPDATE\" 102 is present in " +
+                         std::to_string(packages->languages.size()) +
+                         " languages; the program may find another than 1041");
+    }
+    if (pe::FindResourceName(tree, pe::ResourceId::Number(pe::ResourceTypeDialog),
+                             pe::ResourceId::Number(101)) == nullptr) {
+        findings.Package("the wizard's dialog 101 is missing");
+    } else {
+        say("dialog 101 present");
+    }
+    if (pe::FindResourceName(tree, pe::ResourceId::Number(pe::ResourceTypeManifest),
+                             pe::ResourceId::Number(1)) == nullptr) {
+        findings.Package("the application manifest (type 24, id 1) is missing");
+    } else {
+        say("manifest present");
+    }
+    const pe::ResourceData* record =
+        pe::FindResource(tree, UpdateType, IntegrityName, pe::JapaneseLanguage);
+    if (record == nullptr) {
+        say("no integrity record (\"UPDATE\" 103): the program runs the package unchecked");
+    } else if (record->bytes.size() != IntegrityRecordSize) {
+        findings.Package("the integrity record \"UPDATE\" 103 holds " +
+                         ByteCount(record->bytes.size()) + ", not 4");
+    } else if (record->bytes != IntegrityRecord(file.bytes)) {
+        const std::vector<uint8_t>& stored = record->bytes;
+        const uint32_t expected =
+            stored[0] | (stored[1] << 8) | (stored[2] << 16) | (uint32_t{stored[3]} << 24);
+        findings.Package("the package does not match its integrity record: CRC-32 " +
+                         Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size()))) +
+                         ", recorded " + Hex32(expected));
+    } else {
+        say("integrity record matches (CRC-32 " +
+            Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size()))) + ")");
+    }
+    if (image.checkSum == 0) {
+        say("no PE checksum");
+    } else if (const uint32_t computed = pe::ComputeCheckSum(file.image, image.CheckSumOffset());
+               computed != image.checkSum) {
+        findings.Package("the PE checksum is " + Hex32(image.checkSum) + ", the file's is " +
+                         Hex32(computed));
+    } else {
+        say("PE checksum matches (" + Hex32(image.checkSum) + ")");
+    }
+    if (image.Signed()) {
+        say("an Authenticode signature is attached (" +
+            ByteCount(image.Directory(pe::CertificateDirectory).size) +
+            " of certificate table; not verified here)");
+    } else {
+        say("not signed");
+    }
+}
+
 void RunTest(const std::string& path) {
     const PackageFile file = ReadPackageFile(path);
     Findings findings(file.path);
+    if (!file.image.empty()) {
+        try {
+            CheckImage(file, findings);
+        } catch (const pe::ImageProblem& problem) {
+            throw ToolError(file.path, problem.what());
+        }
+    }
     if (const std::string problem = HeaderProblem(file.bytes); !problem.empty()) {
         findings.Package(problem);
         throw CLI::RuntimeError(1);
@@ -202,7 +293,11 @@ void AddTestCommand(CLI::App& app) {
         "Decodes every member and checks the package's layout: header, directory, names, "
         "sizes, 16-byte alignment with zero fill, and no bytes after a block's end marker "
         "(after the compressed directory, or within a compressed member's stored size). "
-        "Prints each problem and exits with 1 when the package is damaged, 0 when sound.");
-    command->add_option("PACKAGE", *path, "the package file")->required();
+        "Prints each problem and exits with 1 when the package is damaged, 0 when sound. "
+        "Given an UPDATE.EXE, it also checks the image: PE32 (PE32+ is the 64-bit test build), "
+        "the GUI subsystem, one package resource \"UPDATE\" 102 in language 1041, dialog 101 "
+        "and the manifest, the integrity record \"UPDATE\" 103 and the PE checksum where "
+        "present, and says whether an Authenticode signature is attached.");
+    command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
     command->callback([path] { RunTest(*path); });
 }
