@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libbenchmark-dev libcli11-dev
     mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine32:i386 wine64 xvfb x11-utils locales fonts-ipafont-gothic imagemagick
-    python3-pefile llvm
+    python3-pefile llvm dpkg-dev osslsigncode openssl
 )
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -1,5 +1,6 @@
 #include "updater/startup.h"
 
+#include "archive/crc32.h"
 #include "archive/extract.h"
 #include "archive/package.h"
 #include "settings/profile.h"
@@ -32,6 +33,26 @@ int PrepareUpdateIniPath() {
         return 0;
     }
     return 1;
+}
+
+// The package against its integrity record ("UPDATE" 103: the CRC-32 of the
+// package's bytes, 4 bytes little-endian), where the program carries one, so
+// that a damaged download never writes into the game. A program without the
+// record (or with an empty one) runs as it is; a record of another size
+// counts as damage.
+int PackageIntact(HINSTANCE instance, const BYTE* image, DWORD length) {
+    DWORD recordLength = 0;
+    const BYTE* record = FindPackageResource(instance, MAKEINTRESOURCEA(IntegrityResourceId),
+                                             UpdateResourceType, &recordLength);
+    if (record == nullptr) {
+        return 1;
+    }
+    if (recordLength != IntegrityRecordSize) {
+        return 0;
+    }
+    const DWORD expected =
+        DWORD{record[0]} | DWORD{record[1]} << 8 | DWORD{record[2]} << 16 | DWORD{record[3]} << 24;
+    return Crc32(image, length) == expected;
 }
 
 // InstallRecord from HKEY_CURRENT_USER\Software\<CompanyName>\<GameDir>.
@@ -94,6 +115,9 @@ int PreflightAndWizard(HINSTANCE instance) {
                                             UpdateResourceType, &length);
     if (image == nullptr) {
         return FailWith("UPDATE.FA2 not found");
+    }
+    if (!PackageIntact(instance, image, length)) {
+        return FailWith("UPDATE.FA2 is damaged");
     }
     PackageImage.Data = image;
     PackageImage.Length = length;

@@ -2,10 +2,8 @@
 //
 //   driver run SCENARIO PROGRAM SHOTS   runs the steps of SCENARIO (UTF-8)
 //                                       against PROGRAM, screenshots in SHOTS
-//   driver embed PROGRAM PACKAGE OUT    writes a copy of PROGRAM carrying PACKAGE
 //
 // Exit code 0 when everything passed, 1 on a failed step, 2 on a usage error.
-#include "tests/e2e/embed.h"
 #include "tests/e2e/script.h"
 #include "tests/e2e/session.h"
 
@@ -18,9 +16,7 @@
 #include <stdexcept>
 
 static int Usage() {
-    std::fputs("usage: driver run SCENARIO PROGRAM SHOTS\n"
-               "       driver embed PROGRAM PACKAGE OUT\n",
-               stderr);
+    std::fputs("usage: driver run SCENARIO PROGRAM SHOTS\n", stderr);
     return 2;
 }
 
@@ -53,13 +49,6 @@ int main() {
         int result = RunScenario(words[2], words[3], words[4]);
         std::fflush(stdout);
         return result;
-    }
-    if (words.size() == 5 && words[1] == L"embed") {
-        std::wstring error = EmbedPackage(words[2], words[3], words[4]);
-        if (error.empty())
-            return 0;
-        std::fprintf(stderr, "driver: %s\n", ToUtf8(error).c_str());
-        return 1;
     }
     return Usage();
 }

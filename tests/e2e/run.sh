@@ -24,12 +24,12 @@ else
     arch=win64 loader=/usr/lib/wine/wine64
 fi
 windows=$root/build/$arch
-program=$windows/updater/UPDATE.EXE
+stub=$windows/updater/UPDATE-STUB.EXE
 driver=$windows/tests/e2e/driver.exe
 # The conformance check alone needs only its own two programs.
 needs_programs=1
 [[ $* == conformance ]] && needs_programs=
-for needed in ${needs_programs:+"$program" "$driver" "$fa2"}; do
+for needed in ${needs_programs:+"$stub" "$driver" "$fa2"}; do
     if [[ ! -f $needed ]]; then
         echo "e2e: $needed is missing (build the native and $arch presets first)"
         echo "e2e: 0 passed, 1 failed"
@@ -102,33 +102,81 @@ fi
 "$server" -p
 drive_c=$WINEPREFIX/drive_c
 
-# ---- Packages --------------------------------------------------------------
-# A test package: demo/update's files, replaced or joined by those in
-# packages/NAME; INI files there are UTF-8 and stored as code page 932 with
-# CR LF. Every member gets the time 2001-02-03T04:05:06Z.
+# ---- Packages ----------------------------------------------------------------
+# Every scenario's program is made as a package author makes it: fa2 build
+# from a folder and the stub. "demo" is demo/update as it stands; any other
+# name is demo/update's files, replaced or joined by those in packages/NAME
+# (INI files there are UTF-8 and stored as code page 932 with CR LF, every
+# member with the time 2001-02-03T04:05:06Z). A package that is wrong on
+# purpose is built with "lint-errors": fa2 build then lets its lint errors
+# through and prints them.
 package_program() {
-    local name=$1
+    local name=$1 lint=${2:-} source out=$work/packages/$1.EXE
+    mkdir -p "$work/packages"
     if [[ $name == demo ]]; then
-        echo "$program"
-        return
+        source=$root/demo/update
+    else
+        source=$work/packages/$name
+        rm -rf "$source" && mkdir -p "$source"
+        cp "$root"/demo/update/* "$source/"
+        local f
+        for f in "$here/packages/$name"/*; do
+            if [[ $f == *.INI ]]; then
+                sed 's/$/\r/' "$f" | iconv -f UTF-8 -t CP932 >"$source/$(basename "$f")"
+            else
+                cp "$f" "$source/"
+            fi
+        done
+        touch -d '2001-02-03 04:05:06 UTC' "$source"/*
     fi
-    local stage=$work/packages/$name out=$work/packages/$name.EXE
-    rm -rf "$stage" && mkdir -p "$stage"
-    cp "$root"/demo/update/* "$stage/"
-    local f
-    for f in "$here/packages/$name"/*; do
-        if [[ $f == *.INI ]]; then
-            sed 's/$/\r/' "$f" | iconv -f UTF-8 -t CP932 >"$stage/$(basename "$f")"
-        else
-            cp "$f" "$stage/"
-        fi
-    done
-    touch -d '2001-02-03 04:05:06 UTC' "$stage"/*
-    "$fa2" create "$work/packages/$name.fa2" "$stage"/* --store '*.PAK' >/dev/null || return 1
-    # Output to a file: Wine's helper processes keep a captured pipe open.
-    "$loader" "$driver" embed "$(winpath "$program")" "$(winpath "$work/packages/$name.fa2")" \
-        "$(winpath "$out")" >"$work/packages/$name.log" 2>&1 || return 1
+    local allow=()
+    [[ $lint == lint-errors ]] && allow=(--allow-lint-errors)
+    "$fa2" build "$out" "$source" --stub "$stub" --store '*.PAK' "${allow[@]}" \
+        >"$work/packages/$name.log" 2>&1 || return 1
     echo "$out"
+}
+
+# A throwaway code-signing certificate, made once per run.
+signing_key() {
+    local dir=$work/signing
+    if [[ ! -f $dir/cert.pem ]]; then
+        mkdir -p "$dir"
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=fa2 e2e test signer" \
+            -addext "extendedKeyUsage=codeSigning" \
+            -keyout "$dir/key.pem" -out "$dir/cert.pem" >/dev/null 2>&1 || return 1
+    fi
+    echo "$dir"
+}
+
+# Signs program into signed, as the last step of making it.
+sign_program() {
+    local program=$1 signed=$2 dir
+    dir=$(signing_key) || return 1
+    rm -f "$signed"
+    osslsigncode sign -certs "$dir/cert.pem" -key "$dir/key.pem" -n "STARLIGHT update" \
+        -in "$program" -out "$signed" >/dev/null 2>&1
+}
+
+# Flips one byte in the middle of the package inside program.
+damage_package() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys, pefile
+path = sys.argv[1]
+pe = pefile.PE(path)
+for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if str(kind.name) != "UPDATE":
+        continue
+    for entry in kind.directory.entries:
+        if entry.id == 102:
+            data = entry.directory.entries[0].data.struct
+            offset = pe.get_offset_from_rva(data.OffsetToData) + data.Size // 2
+pe.close()
+with open(path, "r+b") as f:
+    f.seek(offset)
+    byte = f.read(1)[0]
+    f.seek(offset)
+    f.write(bytes([byte ^ 0x01]))
+PY
 }
 
 # ---- Scenario set-up ---------------------------------------------------------
@@ -152,7 +200,12 @@ setup_line() {
     local verb=$1
     shift
     case $verb in
-    package) scenario_program=$(package_program "$1") || return 2 ;;
+    package) scenario_program=$(package_program "$@") || return 2 ;;
+    sign)
+        sign_program "$scenario_program" "${scenario_program%.EXE}-SIGNED.EXE" || return 2
+        scenario_program=${scenario_program%.EXE}-SIGNED.EXE
+        ;;
+    damage-package) damage_package "$scenario_program" || return 2 ;;
     small-drive)
         mkdir -p "$small"
         mount -t tmpfs -o "size=$1" tmpfs "$small" || return 2
@@ -190,7 +243,11 @@ run_scenario() {
     steps=$work/steps/$name.txt
     rm -rf "$shots" && mkdir -p "$shots" "$work/steps"
     reset_machine
-    scenario_program=$program
+    scenario_program=$(package_program demo) || {
+        echo "FAIL $name: fa2 build of the demo failed"
+        sed 's/^/     /' "$work/packages/demo.log"
+        return 1
+    }
     : >"$steps"
     while IFS= read -r line || [[ -n $line ]]; do
         local words
@@ -315,6 +372,29 @@ check_conformance() {
     echo "ok   conformance ($agree cases agree, $known listed)"
 }
 
+# Signing comes last: a built UPDATE.EXE signed with osslsigncode verifies,
+# and fa2 still lists and tests it (the scenario 19-signed runs it).
+check_signing() {
+    local program signed=$work/packages/check-SIGNED.EXE dir tested
+    if ! program=$(package_program demo) || ! sign_program "$program" "$signed" ||
+        ! dir=$(signing_key); then
+        echo "FAIL signing: the demo could not be built and signed"
+        return 1
+    fi
+    if ! osslsigncode verify -CAfile "$dir/cert.pem" -in "$signed" >"$work/signing/verify.log" 2>&1; then
+        echo "FAIL signing: osslsigncode does not verify the signed program"
+        sed 's/^/     /' "$work/signing/verify.log"
+        return 1
+    fi
+    if ! "$fa2" list "$signed" >/dev/null || ! tested=$("$fa2" test "$signed" 2>&1) ||
+        ! grep -q 'an Authenticode signature is attached' <<<"$tested"; then
+        echo "FAIL signing: fa2 does not read the signed program"
+        sed 's/^/     /' <<<"$tested"
+        return 1
+    fi
+    echo "ok   signing (signed, verified, listed and tested by fa2)"
+}
+
 passed=0
 failed=0
 count() {
@@ -339,6 +419,7 @@ else
     scenarios=("$here"/scenarios/*.txt)
     count check_conformance
     count check_update_exe
+    count check_signing
 fi
 for scenario in "${scenarios[@]}"; do
     count run_scenario "$scenario"

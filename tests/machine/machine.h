@@ -85,6 +85,7 @@ struct Machine : posix::Surroundings {
     // Types of the values set through SetRegistryString / SetRegistryDword.
     std::map<std::string, std::map<std::string, DWORD>> registryTypes;
     std::optional<std::vector<uint8_t>> updateResource;       // type "UPDATE", id 102
+    std::optional<std::vector<uint8_t>> integrityResource;    // type "UPDATE", id 103
     std::map<int, DialogTemplate> dialogTemplates;            // DialogBoxParamA by template id
     std::vector<Window> windows;                              // top-level windows; HWND = index + 1
     std::deque<int> answers;                                  // message box answers, taken in order

@@ -1,6 +1,7 @@
-// The program's one resource: type "UPDATE", integer id 102, held by
-// machine.updateResource. Types are compared without regard to case; a name
-// is an integer id (MAKEINTRESOURCEA) or its "#102" text form.
+// The program's resources of type "UPDATE": integer id 102, the package
+// (machine.updateResource), and 103, the integrity record
+// (machine.integrityResource). Types are compared without regard to case; a
+// name is an integer id (MAKEINTRESOURCEA) or its "#102" text form.
 #include "platform/posix/layer.h"
 #include "tests/machine/machine.h"
 
@@ -8,41 +9,53 @@
 
 namespace {
 
-constexpr int UpdateResourceId = 102;
+using ResourceSlot = std::optional<std::vector<uint8_t>>;
 
-bool NamesUpdateId(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) {
-        return reinterpret_cast<uintptr_t>(name) == UpdateResourceId;
+// The slot that holds the resource of this name, or null for another name.
+ResourceSlot* SlotNamed(LPCSTR name) {
+    const uintptr_t id = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name)
+                         : name[0] == '#'     ? static_cast<uintptr_t>(std::atoi(name + 1))
+                                              : 0;
+    auto& machine = machine::TheMachine();
+    switch (id) {
+    case 102:
+        return &machine.updateResource;
+    case 103:
+        return &machine.integrityResource;
+    default:
+        return nullptr;
     }
-    return name[0] == '#' && std::atoi(name + 1) == UpdateResourceId;
 }
 
-HRSRC UpdateResourceHandle() {
-    return reinterpret_cast<HRSRC>(&machine::TheMachine().updateResource);
+bool AnyUpdateResource() {
+    const auto& machine = machine::TheMachine();
+    return machine.updateResource || machine.integrityResource;
 }
 
 const std::vector<uint8_t>* Resource(HRSRC resource) {
-    const auto& update = machine::TheMachine().updateResource;
-    if (resource != UpdateResourceHandle() || !update) {
+    auto& machine = machine::TheMachine();
+    auto* slot = reinterpret_cast<ResourceSlot*>(resource);
+    if ((slot != &machine.updateResource && slot != &machine.integrityResource) || !*slot) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return &*update;
+    return &**slot;
 }
 
 } // namespace
 
 HRSRC FindResourceA(HMODULE /*module*/, LPCSTR name, LPCSTR type) {
     if (type == nullptr || name == nullptr || IS_INTRESOURCE(type) ||
-        !layer::EqualsNoCase(type, "UPDATE") || !machine::TheMachine().updateResource) {
+        !layer::EqualsNoCase(type, "UPDATE") || !AnyUpdateResource()) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
-    if (!NamesUpdateId(name)) {
+    ResourceSlot* slot = SlotNamed(name);
+    if (slot == nullptr || !*slot) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    return UpdateResourceHandle();
+    return reinterpret_cast<HRSRC>(slot);
 }
 
 DWORD SizeofResource(HMODULE /*module*/, HRSRC resource) {

@@ -1,8 +1,8 @@
 #include "tests/program/program_fixture.h"
 
 #include "archive/package.h"
-#include "platform/posix/cp932.h"
 #include "common/services.h"
+#include "platform/posix/cp932.h"
 #include "updater/startup.h"
 
 #include <fstream>
@@ -118,13 +118,17 @@ ProgramTest::ProgramTest() {
     machine.dialogTemplates[WizardTemplateId] = wizardTemplate;
 }
 
+std::vector<uint8_t> ProgramTest::BuildPackage() const {
+    std::vector<PackageMemberSource> all = {
+        MakeMember("UPDATE.INI",
+                   "[SETUP]\r\n" + updateIniSetup + "\r\n[UPDATE]\r\n" + updateIniUpdate, 1, true)};
+    all.insert(all.end(), members.begin(), members.end());
+    return WritePackage(all, false);
+}
+
 int ProgramTest::Run() {
     if (buildPackage) {
-        std::vector<PackageMemberSource> all = {MakeMember(
-            "UPDATE.INI", "[SETUP]\r\n" + updateIniSetup + "\r\n[UPDATE]\r\n" + updateIniUpdate, 1,
-            true)};
-        all.insert(all.end(), members.begin(), members.end());
-        machine.updateResource = WritePackage(all, false);
+        machine.updateResource = BuildPackage();
     }
     machine.presses.assign(presses.begin(), presses.end());
     machine.beforePress = [this](machine::Machine& m) {

@@ -65,6 +65,9 @@ class ProgramTest : public ::testing::Test {
     // (unless the test set the resource itself), runs the program, and
     // returns its exit code.
     int Run();
+    // The package that Run embeds: UPDATE.INI from updateIniSetup and
+    // updateIniUpdate, then members.
+    std::vector<uint8_t> BuildPackage() const;
 
     // Host paths below the install folder and the scratch root.
     std::filesystem::path InstallHostPath(const std::filesystem::path& relative) const;

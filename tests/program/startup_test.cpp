@@ -2,6 +2,7 @@
 // the wizard, the running game, the hand-over to an open copy.
 #include "tests/program/program_fixture.h"
 
+#include "archive/crc32.h"
 #include "archive/package.h"
 #include "common/services.h"
 #include "updater/wizard.h"
@@ -61,6 +62,13 @@ void PrintTo(const WayOut& param, std::ostream* out) {
 
 class WayOutTest : public ProgramTest, public ::testing::WithParamInterface<WayOut> {};
 
+// "UPDATE" 103 as fa2 build writes it: the CRC-32 of the package, little-endian.
+std::vector<uint8_t> IntegrityRecord(const std::vector<uint8_t>& package) {
+    const DWORD crc = Crc32(package.data(), static_cast<DWORD>(package.size()));
+    return {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
+}
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
 }
@@ -72,6 +80,22 @@ const std::vector<WayOut> WaysOut = {
          m.updateResource.reset();
      },
      {{"UPDATE.FA2 not found", "UPDATE", ErrorBox, false}}},
+    {"PackageChangedSinceItsIntegrityRecord",
+     [](ProgramTest& t, machine::Machine& m) {
+         t.buildPackage = false;
+         m.updateResource = t.BuildPackage();
+         m.integrityResource = IntegrityRecord(*m.updateResource);
+         m.updateResource->back() ^= 0x01;
+     },
+     {{"UPDATE.FA2 is damaged", "UPDATE", ErrorBox, false}}},
+    {"IntegrityRecordOfTheWrongSize",
+     [](ProgramTest& t, machine::Machine& m) {
+         t.buildPackage = false;
+         m.updateResource = t.BuildPackage();
+         m.integrityResource = IntegrityRecord(*m.updateResource);
+         m.integrityResource->pop_back();
+     },
+     {{"UPDATE.FA2 is damaged", "UPDATE", ErrorBox, false}}},
     {"UnreadablePackage",
      [](ProgramTest& t, machine::Machine& m) {
          t.buildPackage = false;
@@ -162,6 +186,29 @@ TEST_P(WayOutTest, ShowsItsMessageReleasesThePackageAndExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Startup, WayOutTest, ::testing::ValuesIn(WaysOut),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, PackageMatchingItsIntegrityRecordIsUpdatedFrom) {
+    buildPackage = false;
+    machine.updateResource = BuildPackage();
+    machine.integrityResource = IntegrityRecord(*machine.updateResource);
+    presses = {Next, Next, Next};
+    EXPECT_EQ(Run(), 1);
+    ExpectBoxes({});
+    ExpectWritten("SCENE.PAK", Member("SCENE.PAK"));
+}
+
+TEST_F(ProgramTest, DamagedPackageIsRefusedBeforeAnythingIsExtracted) {
+    buildPackage = false;
+    machine.updateResource = BuildPackage();
+    machine.integrityResource = IntegrityRecord(*machine.updateResource);
+    (*machine.updateResource)[machine.updateResource->size() / 2] ^= 0x80;
+    presses = {Next, Next, Next};
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive.Root() / "TEMP"), {}), 0);
+    EXPECT_EQ(ReadInstalled("SCENE.PAK"), originalScene);
+    EXPECT_FALSE(machine.dialogOpen);
+    EXPECT_TRUE(machine.snapshots.empty());
+}
 
 TEST_F(ProgramTest, UpdateIniOfAnotherCopyInTheTemporaryFolderStaysUntouched) {
     drive.Write("TEMP/UPDATE.INI", "[SETUP]\r\nCompanyName=Other\r\n");

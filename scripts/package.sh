@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the packages that ship fa2: build/packages/fa2_VERSION_ARCH.deb (fa2
+# and the stub it builds UPDATE.EXE from) and build/packages/fa2-VERSION-
+# i686-windows.zip (fa2.exe, the stub, the README). Then installs the .deb
+# into a scratch root and builds the demo's UPDATE.EXE with it, away from
+# any build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-2}
+for preset in win32 native; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done
+(cd build/win32 && cpack -G ZIP)
+(cd build/native && cpack -G DEB)
+
+deb=$(ls build/packages/fa2_*.deb | tail -n1)
+zip=$(ls build/packages/fa2-*-windows.zip | tail -n1)
+echo "package: $deb"
+dpkg-deb --contents "$deb" | awk '{print "  " $NF}'
+echo "package: $zip"
+unzip -l "$zip" | awk 'NR > 3 && $4 != "" {print "  " $4}'
+
+# The installed tool finds its stub in ../share/fa2 and needs nothing else.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+"$root/usr/bin/fa2" build "$root/UPDATE.EXE" demo/update --store '*.PAK'
+"$root/usr/bin/fa2" test "$root/UPDATE.EXE"
+echo "package: the installed fa2 built and tested $root/UPDATE.EXE"
