@@ -229,8 +229,8 @@ class Linter {
         }
         const int capacity = list == UpdateFileList ? UpdateListCapacity : CopyListCapacity;
         const std::string last = KeyName(list, capacity - 1);
-        for (int n = end + 1; n < ProbedKeyNumbers; ++n) {
-            if (!present[n]) {
+        for (int n = 0; n < ProbedKeyNumbers; ++n) {
+            if (!present[n] || (n < end && n < capacity)) {
                 continue;
             }
             std::string problem = "never read: ";
@@ -472,7 +472,7 @@ class Linter {
         if (required == 0) {
             std::string problem = present ? "0 or no number" : "missing";
             problem += ": the updater checks no free space before it writes";
-            if (hasPackage_) {
+            if (hasPackage_ && most > 0) {
                 problem += Text(" (", needs, ")");
             }
             Add(diskSpace_, iniLabel_, "RequiredDiskSpace", problem, false);
