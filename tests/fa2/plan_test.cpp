@@ -104,7 +104,7 @@ TEST_F(PlanTest, DemoPackageForTheInstalledDemoGame) {
                    "InstMode: 1\n"
                    "Installed title: 星空の約束\n"
                    "Installed class: HOSHIZORA_MAIN\n"
-                   "RequiredDiskSpace: no check\n"
+                   "RequiredDiskSpace: 4096 bytes\n"
                    "OverwriteOnly: off\n"
                    "UpdateFile00: SETUP.INI -> install folder\\SETUP.INI, member "
                    "SETUP.INI (in the package), destination exists\n"

@@ -178,7 +178,7 @@ class Linter {
     void CheckSetupIni(const ScratchDrive& scratch) {
         PlaceSetupIni(scratch, options_.setupIni);
         std::memset(&SetupDescription, 0, sizeof SetupDescription);
-        size_t shown = ShownProgramBoxes().size();
+        const size_t shown = ShownProgramBoxes().size();
         MissingKeyQuiet = 1;
         if (LoadSetupDescription()) {
             setupLoaded_ = true;
@@ -232,8 +232,8 @@ class Linter {
         }
         const int capacity = list == UpdateFileList ? UpdateListCapacity : CopyListCapacity;
         const std::string last = KeyName(list, capacity - 1);
-        for (int n = end + 1; n < ProbedKeyNumbers; ++n) {
-            if (!present[n]) {
+        for (int n = 0; n < ProbedKeyNumbers; ++n) {
+            if (!present[n] || (n < end && n < capacity)) {
                 continue;
             }
             std::string problem = "never read: ";
@@ -340,7 +340,9 @@ class Linter {
         const std::string name = MemberNameOf(path);
         if (name.empty()) {
             Add(out, iniLabel_, entry.key,
-                Text(Quoted(path), " names no member: it ends with a backslash"), true);
+                Text(Quoted(path), " names no member: ",
+                     path[0] == '\0' ? "the path is empty" : "it ends with a backslash"),
+                true);
             return;
         }
         if (name.size() > MemberNameLimit) {
@@ -475,7 +477,7 @@ class Linter {
         if (required == 0) {
             std::string problem = present ? "0 or no number" : "missing";
             problem += ": the updater checks no free space before it writes";
-            if (hasPackage_) {
+            if (hasPackage_ && most > 0) {
                 problem += Text(" (", needs, ")");
             }
             Add(diskSpace_, iniLabel_, "RequiredDiskSpace", problem, false);
@@ -632,22 +634,23 @@ void AddLintCommand(CLI::App& app) {
         "where FILE is the UPDATE.INI given, PACKAGE(UPDATE.INI) for the one inside a "
         "package, the package itself for its members, or the SETUP.INI; KEY is the profile "
         "key, or 'member NAME'. Texts are UTF-8. Findings come in a fixed order: the [SETUP] "
-        "keys, SETUP.INI, the UpdateFile and CopyFile keys by number, keys never read, "
-        "RequiredDiskSpace, then unused members.\n"
+        "keys, SETUP.INI, the UpdateFile and CopyFile keys by number, keys never read, UPDATE "
+        "(no entry applies), RequiredDiskSpace, then unused members.\n"
         "Errors (the update fails or ignores what was written): a missing [SETUP] key "
         "(CompanyName, GameTitle, GameClass, GameDir); a key behind a gap in UpdateFileNN or "
         "CopyFileNN, past number 15, or without its leading zero; a member not in the package; "
         "a member name over 14 bytes; a variant or disc prefix that is not a digit; an entry "
         "that leaves the install folder; a copy entry without a disc and no disc found before "
-        "it; no entry for the variant; any SETUP.INI problem the updater stops at. Warnings: "
+        "it; no entry for the variant; the SETUP.INI problem the updater stops at (the first). "
+        "Warnings: "
         "a member no entry writes (UPDATE.INI counts as used); RequiredDiskSpace missing, 0, or "
         "below the members' bytes that a variant writes; a disc with no DiskCheckFile in "
         "SETUP.INI.\n"
         "Exits 1 when there is an error, 0 otherwise (warnings only, or nothing to say).");
     command
         ->add_option("SOURCE", options->source,
-                     "an UPDATE.INI file, an FA2 package, a folder (as fa2 build reads it) or "
-                     "an UPDATE.EXE")
+                     "an UPDATE.INI file, an FA2 package (told by its magic), a folder (as fa2 "
+                     "build reads it) or an UPDATE.EXE")
         ->required();
     command->add_option("--setup", options->lint.setupIni,
                         "an installed SETUP.INI: checked, and its DiskCheckFile keys compared "
