@@ -1,38 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing and runs the demo: builds the fa2 tool and the demo
-# package (and lists and tests it), builds UPDATE.EXE carrying it, installs
-# the demo game into a fresh Wine prefix and runs the update. With DISPLAY
-# set the update runs on that display for you to click through; otherwise it
-# runs under Xvfb, driven through Start, Confirmation, the run and Done, with
-# a screenshot of each page. Then it prints what changed in the install folder.
+# Installs what is missing and runs the demo as a package author and a player
+# meet it: fa2 checks the update in demo/update and builds the demo's
+# UPDATE.EXE from that folder and the stub, with no compiler (and lists and
+# tests it); then the demo game is installed into a fresh Wine prefix and the
+# update runs. With DISPLAY set it runs on that display for you to click
+# through; otherwise it runs under Xvfb, driven through Start, Confirmation,
+# the run and Done, with a screenshot of each page. Then it prints what
+# changed in the install folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
 
-jobs=${JOBS:-2}
+export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-2}
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs" --target fa2 demo_package
+cmake --build --preset native --target fa2
 fa2=build/native/tools/fa2/fa2
-package=build/native/demo/UPDATE.FA2
-echo "== fa2 list $package"
-"$fa2" list "$package"
-echo "== fa2 test $package"
-"$fa2" test "$package"
 
 # 32-bit Wine needs a host that runs 32-bit code; elsewhere the 64-bit build
 # of the same sources stands in under Wine.
-presets=(win32)
 arch=win32 loader=/usr/lib/wine/wine
 if ! "$loader" --version >/dev/null 2>&1; then
-    presets+=(win64)
     arch=win64 loader=/usr/lib/wine/wine64
 fi
-for preset in "${presets[@]}"; do
-    cmake --preset "$preset" -DFA2_PAYLOAD="$root/$package" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-done
-echo "== UPDATE.EXE: build/win32/updater/UPDATE.EXE"
+cmake --preset "$arch" >/dev/null
+cmake --build --preset "$arch"
+stub=build/$arch/updater/UPDATE-STUB.EXE
+
+program=build/demo/UPDATE.EXE
+mkdir -p build/demo
+echo "== fa2 lint demo/update --setup demo/game/SETUP.INI"
+"$fa2" lint demo/update --setup demo/game/SETUP.INI
+echo "== fa2 build $program demo/update --stub $stub --store '*.PAK'"
+"$fa2" build "$program" demo/update --stub "$stub" --store '*.PAK'
+echo "== fa2 list $program"
+"$fa2" list "$program"
+echo "== fa2 test $program"
+"$fa2" test "$program"
 
 if [[ -n ${DISPLAY:-} ]]; then
     export WINEPREFIX=$root/build/demo/prefix WINEARCH=$arch WINEDEBUG=-all LANG=ja_JP.UTF-8
@@ -45,7 +49,7 @@ if [[ -n ${DISPLAY:-} ]]; then
     "$loader" reg add "$key" /v InstMode /t REG_DWORD /d 1 /f >/dev/null 2>&1
     echo "== the update runs on $DISPLAY"
     set +e
-    "$loader" "build/$arch/updater/UPDATE.EXE" >/dev/null 2>&1
+    "$loader" "$program" >/dev/null 2>&1
     echo "== UPDATE.EXE ended with exit code $?"
     set -e
     shots=
