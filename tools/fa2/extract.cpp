@@ -7,7 +7,7 @@
 #include "tools/fa2/output_file.h"
 #include "tools/fa2/package_file.h"
 
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 
 #include <CLI/CLI.hpp>
 
@@ -86,7 +86,7 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
         return false;
     }
     const std::string target = (directory / *hostName).string();
-    const timespec modified = TimespecFromFileTime(member.entry.Timestamp);
+    const FILETIME modified = member.entry.Timestamp;
     if (const std::string problem = WriteFileAtomically(target, data, &modified);
         !problem.empty()) {
         PrintProblem(target, problem);

@@ -13,7 +13,7 @@
 #include "tools/fa2/update_image.h"
 
 #include "archive/package.h"
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -587,7 +587,7 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
         std::string problem = HeaderProblem(package);
         throw ToolError(label, problem.empty() ? "the updater cannot open its directory" : problem);
     }
-    if (!ExtractUpdateIni()) {
+    if (!ExtractUpdateIni(scratch)) {
         std::string problem = "the updater cannot extract it and stops at start-up with ";
         problem += Quoted(ShownProgramBoxes().empty() ? "" : ShownProgramBoxes().front().text);
         if (!FindProgramMember("UPDATE.INI")) {

@@ -8,8 +8,7 @@
 
 #include "archive/package.h"
 #include "common/services.h"
-#include "platform/posix/cp932.h"
-#include "platform/posix/host.h"
+#include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -25,9 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The drive of the install folder given with --install-dir.
+// The drive of the install folder given with --install-dir (on POSIX), and
+// the install path the program is given without one.
 constexpr char InstallDrive = 'C';
-constexpr const char* InstallRoot = "C:\\";
+constexpr const char* DefaultInstallRoot = "C:\\";
 
 struct PlanOptions {
     std::string input;
@@ -69,7 +69,7 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
     if (!OpenProgramPackage(package)) {
         Refuse(options.input, "RESOURCE READ ERROR");
     }
-    if (!ExtractUpdateIni()) {
+    if (!ExtractUpdateIni(scratch)) {
         Refuse(options.input, "UPDATE.INI not found at UPDATE.FA2");
     }
 }
@@ -138,6 +138,7 @@ int PlanList(EntryList list, const std::function<void(const char* entry)>& descr
 }
 
 void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const char* entry) {
+    const char* installRoot = InstallRecord.InstPath;
     std::cout << Utf8(entry) << " -> install folder\\" << Utf8(entry);
     if (!StaysInsideFolder(entry)) {
         std::cout << ", REFUSED: leaves the install folder";
@@ -147,7 +148,7 @@ void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const c
     std::cout << ", member " << Utf8(name) << " (" << MemberState(name) << ")";
     if (!options.installDir.empty()) {
         PathBuffer destination = {};
-        lstrcpyA(destination, InstallRoot);
+        lstrcpyA(destination, installRoot);
         AppendPathComponent(destination, entry);
         const std::string state = DestinationState(destination);
         std::cout << ", destination " << state;
@@ -183,11 +184,12 @@ void DescribeCopyEntry(bool setupLoaded, const char* entry) {
 void RunPlan(const PlanOptions& options) {
     StartProgramRun();
     const ScratchDrive scratch;
+    std::string installRoot = DefaultInstallRoot;
     if (!options.installDir.empty()) {
         if (!fs::is_directory(options.installDir)) {
             throw ToolError(options.installDir, "not a folder");
         }
-        posix::MapDrive(InstallDrive, options.installDir);
+        installRoot = ProgramFolder(InstallDrive, options.installDir);
     }
 
     std::vector<uint8_t> package;
@@ -198,7 +200,7 @@ void RunPlan(const PlanOptions& options) {
     MissingKeyQuiet = 1;
     ReadUpdateOnlyValues();
     InstallRecord.InstMode = options.mode;
-    lstrcpyA(InstallRecord.InstPath, InstallRoot);
+    lstrcpyA(InstallRecord.InstPath, installRoot.c_str());
 
     PrintField("CompanyName", Utf8(SetupDescription.CompanyName));
     PrintField("GameTitle", Utf8(SetupDescription.GameTitle));

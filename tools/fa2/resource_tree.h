@@ -68,7 +68,7 @@ ResourceTree ReadResourceTree(const Image& image);
 const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId& type,
                                      const ResourceId& name);
 // The resource in exactly this language, or null.
-const ResourceData* FindResource(const ResourceTree& tree, const ResourceId& type,
+const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId& type,
                                  const ResourceId& name, uint16_t language);
 
 // Adds the resource, or replaces the bytes of the one in that language,
