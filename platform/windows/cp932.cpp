@@ -19,8 +19,8 @@ std::optional<std::wstring> ToWide(UINT codePage, std::string_view text) {
         return std::nullopt;
     }
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(),
-                        static_cast<int>(text.size()), wide.data(), length);
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        wide.data(), length);
     return wide;
 }
 
@@ -34,9 +34,9 @@ std::optional<std::string> FromWide(UINT codePage, const std::wstring& wide) {
     const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(),
-                                           static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                           usedDefaultOut);
+    const int length =
+        WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                            nullptr, usedDefaultOut);
     if (length <= 0 || usedDefault) {
         return std::nullopt;
     }

@@ -7,8 +7,8 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
-#include "tools/fa2/program_boxes.h"
 #include "tools/fa2/package_source.h"
+#include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
 #include "tools/fa2/update_image.h"
 

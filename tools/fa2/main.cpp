@@ -14,6 +14,9 @@
 int main(int argc, char** argv) {
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
+    // Arguments that begin with '/' are paths, also on Windows (where CLI11
+    // would take them for options); subcommands inherit this.
+    app.allow_windows_style_options(false);
     AddCreateCommand(app);
     AddListCommand(app);
     AddExtractCommand(app);

@@ -63,9 +63,8 @@ std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t
     if (!CloseHandle(file) && problem.empty()) {
         problem = Problem("cannot write", GetLastError());
     }
-    if (problem.empty() &&
-        !MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (problem.empty() && !MoveFileExW(temporary.c_str(), target.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         problem = Problem("cannot replace the file", GetLastError());
     }
     if (!problem.empty()) {

@@ -256,7 +256,7 @@ const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId&
 }
 
 const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId& type,
-                                 const ResourceId& name, uint16_t language) {
+                                     const ResourceId& name, uint16_t language) {
     const ResourceName* entry = FindResourceName(tree, type, name);
     if (entry == nullptr) {
         return nullptr;

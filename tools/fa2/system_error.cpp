@@ -8,8 +8,8 @@ std::string SystemErrorText(DWORD error) {
         reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
     std::string text;
     if (length != 0 && wide != nullptr) {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
         text.resize(static_cast<size_t>(size));
         WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), size, nullptr,
                             nullptr);

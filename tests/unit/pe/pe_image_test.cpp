@@ -99,10 +99,12 @@ TEST_P(Images, ReadsTheHeadersAndTheResourceTree) {
         pe::FindResourceData(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1041);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->bytes, petest::ProgramResources()[0].bytes);
-    EXPECT_EQ(pe::FindResourceData(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1033),
-              nullptr);
-    EXPECT_NE(pe::FindResourceData(tree, pe::ResourceId::Number(24), pe::ResourceId::Number(1), 1033),
-              nullptr);
+    EXPECT_EQ(
+        pe::FindResourceData(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1033),
+        nullptr);
+    EXPECT_NE(
+        pe::FindResourceData(tree, pe::ResourceId::Number(24), pe::ResourceId::Number(1), 1033),
+        nullptr);
 }
 
 TEST_P(Images, AddingAPackageMovesTheLaterSectionsAndKeepsEverythingElse) {
@@ -120,7 +122,7 @@ TEST_P(Images, AddingAPackageMovesTheLaterSectionsAndKeepsEverythingElse) {
     for (const petest::TestResource& resource : petest::ProgramResources()) {
         const pe::ResourceData* kept =
             pe::FindResourceData(tree, pe::ResourceId::Number(resource.typeId),
-                             pe::ResourceId::Number(resource.id), resource.language);
+                                 pe::ResourceId::Number(resource.id), resource.language);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->bytes, resource.bytes);
     }
