@@ -401,52 +401,61 @@ check_signing() {
 # built as the Linux fa2 does.
 check_fa2_exe() {
     local exe=$windows/updater/fa2.exe dir=$work/fa2-exe
-    local linux wine offset size listed
+    local name source linux wine offset size listed sizes=()
     if [[ ! -f $exe ]]; then
         echo "FAIL fa2-exe: $exe is missing"
         return 1
     fi
-    rm -rf "$dir" && mkdir -p "$dir"
-    linux=$dir/linux-UPDATE.EXE wine=$dir/wine-UPDATE.EXE
-    if ! "$fa2" build "$linux" "$root/demo/update" --stub "$stub" --store '*.PAK' \
-        >"$dir/linux-build.log" 2>&1; then
-        echo "FAIL fa2-exe: the Linux fa2 build of the demo failed"
-        sed 's/^/     /' "$dir/linux-build.log"
-        return 1
-    fi
-    # Output to files: Wine's helper processes keep a captured pipe open.
-    if ! "$loader" "$exe" build "$(winpath "$wine")" "$(winpath "$root/demo/update")" \
-        --stub "$(winpath "$stub")" --store '*.PAK' >"$dir/wine-build.log" 2>&1; then
-        echo "FAIL fa2-exe: fa2.exe build under Wine failed ($arch)"
-        sed 's/^/     /' "$dir/wine-build.log"
-        return 1
-    fi
-    if ! cmp -s "$linux" "$wine"; then
-        offset=$(cmp -l "$linux" "$wine" 2>/dev/null | awk 'NR == 1 { print $1 - 1 }')
-        if [[ -z $offset ]]; then
-            # One is a prefix of the other: they part where the shorter ends.
-            offset=$(stat -c %s "$linux" "$wine" | sort -n | head -1)
+    rm -rf "$dir" && mkdir -p "$dir/japanese"
+    # The demo as it stands, and the demo with a member named in Japanese.
+    cp "$root"/demo/update/* "$dir/japanese/"
+    printf 'data\r\n' >"$dir/japanese/表示.DAT"
+    for name in demo japanese; do
+        source=$dir/$name
+        [[ $name == demo ]] && source=$root/demo/update
+        linux=$dir/$name-linux.EXE wine=$dir/$name-wine.EXE
+        if ! "$fa2" build "$linux" "$source" --stub "$stub" --store '*.PAK' \
+            >"$dir/$name-linux-build.log" 2>&1; then
+            echo "FAIL fa2-exe: the Linux fa2 build of $name failed"
+            sed 's/^/     /' "$dir/$name-linux-build.log"
+            return 1
         fi
-        echo "FAIL fa2-exe: fa2.exe's output differs from the Linux fa2's at offset $offset" \
-            "($(stat -c %s "$linux") and $(stat -c %s "$wine") bytes)"
-        return 1
-    fi
-    size=$(stat -c %s "$wine")
-    "$fa2" list "$linux" >"$dir/linux-list.txt" 2>&1
-    "$loader" "$exe" list "$(winpath "$wine")" >"$dir/wine-list.raw" 2>&1
-    tr -d '\r' <"$dir/wine-list.raw" >"$dir/wine-list.txt"
-    listed=$(grep -c . "$dir/wine-list.txt")
-    if ! diff -u "$dir/linux-list.txt" "$dir/wine-list.txt" >"$dir/list.diff"; then
-        echo "FAIL fa2-exe: fa2.exe list differs from the Linux fa2's"
-        sed 's/^/     /' "$dir/list.diff"
-        return 1
-    fi
-    if ! "$loader" "$exe" test "$(winpath "$wine")" >"$dir/wine-test.raw" 2>&1; then
-        echo "FAIL fa2-exe: fa2.exe test rejects what it built"
-        sed 's/^/     /' "$dir/wine-test.raw"
-        return 1
-    fi
-    echo "ok   fa2-exe (Wine $arch: build gives the Linux fa2's $size bytes; list ($listed lines) and test agree)"
+        # Output to files: Wine's helper processes keep a captured pipe open.
+        if ! "$loader" "$exe" build "$(winpath "$wine")" "$(winpath "$source")" \
+            --stub "$(winpath "$stub")" --store '*.PAK' >"$dir/$name-wine-build.log" 2>&1; then
+            echo "FAIL fa2-exe: fa2.exe build of $name under Wine failed ($arch)"
+            sed 's/^/     /' "$dir/$name-wine-build.log"
+            return 1
+        fi
+        if ! cmp -s "$linux" "$wine"; then
+            offset=$(cmp -l "$linux" "$wine" 2>/dev/null | awk 'NR == 1 { print $1 - 1 }')
+            if [[ -z $offset ]]; then
+                # One is a prefix of the other: they part where the shorter ends.
+                offset=$(stat -c %s "$linux" "$wine" | sort -n | head -1)
+            fi
+            echo "FAIL fa2-exe: for $name, fa2.exe's output differs from the Linux fa2's at" \
+                "offset $offset ($(stat -c %s "$linux") and $(stat -c %s "$wine") bytes)"
+            return 1
+        fi
+        sizes+=("$name $(stat -c %s "$wine")")
+        "$fa2" list "$linux" >"$dir/$name-linux-list.txt" 2>&1
+        "$loader" "$exe" list "$(winpath "$wine")" >"$dir/$name-wine-list.raw" 2>&1
+        tr -d '\r' <"$dir/$name-wine-list.raw" >"$dir/$name-wine-list.txt"
+        if ! diff -u "$dir/$name-linux-list.txt" "$dir/$name-wine-list.txt" \
+            >"$dir/$name-list.diff"; then
+            echo "FAIL fa2-exe: fa2.exe list of $name differs from the Linux fa2's"
+            sed 's/^/     /' "$dir/$name-list.diff"
+            return 1
+        fi
+        if ! "$loader" "$exe" test "$(winpath "$wine")" >"$dir/$name-wine-test.raw" 2>&1; then
+            echo "FAIL fa2-exe: fa2.exe test rejects the $name it built"
+            sed 's/^/     /' "$dir/$name-wine-test.raw"
+            return 1
+        fi
+    done
+    listed=$(grep -c . "$dir/japanese-wine-list.txt")
+    echo "ok   fa2-exe (Wine $arch: build gives the Linux fa2's bytes for ${sizes[0]}," \
+        "${sizes[1]} bytes; list ($listed members) and test agree)"
 }
 
 passed=0

@@ -1,5 +1,6 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/filetime.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/system_error.h"
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 FILETIME FileModificationTime(const std::string& file) {
     // Opened for attributes only, so that a file open elsewhere still gives
     // its time; FILE_FLAG_BACKUP_SEMANTICS lets a folder be asked too.
-    const HANDLE handle = CreateFileW(std::filesystem::path(file).c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE handle = CreateFileW(PathFromUtf8(file).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

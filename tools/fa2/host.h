@@ -11,6 +11,11 @@
 // that names outside the ANSI code page survive).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+// The path of a UTF-8 file name (the form of every name fa2 takes and
+// prints; std::filesystem::path::string() gives it back). On Windows a
+// path made from a plain std::string would read it in the C locale instead.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
 // at: ../share/fa2/ beside the executable; on Windows first the executable's
 // own folder (the zip's layout). Empty when the executable cannot be found.

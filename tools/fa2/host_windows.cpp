@@ -121,6 +121,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return arguments;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::vector<std::filesystem::path> InstalledStubFolders() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/package_source.h"
@@ -553,7 +554,7 @@ struct LintCommandOptions {
 // files are a package or an UPDATE.INI.
 std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
-    if (std::filesystem::is_directory(options.source, error)) {
+    if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
         return LintPackage(options.source, ReadPackageSource(options.source, {}).package,
                            options.lint);
     }

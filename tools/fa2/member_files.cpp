@@ -50,7 +50,7 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
     std::vector<PackageMemberSource> members;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        const std::string baseName = std::filesystem::path(file).filename().string();
+        const std::string baseName = PathFromUtf8(file).filename().string();
         std::string name = MemberNameFor(file, baseName);
         for (size_t earlier = 0; earlier < members.size(); ++earlier) {
             if (SameMemberName(members[earlier].name, name)) {
@@ -70,7 +70,7 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
 
 std::vector<std::string> FolderMemberFiles(const std::string& folder) {
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
+    std::filesystem::directory_iterator entries(PathFromUtf8(folder), error);
     if (error) {
         throw ToolError(folder, "cannot read the folder: " + error.message());
     }

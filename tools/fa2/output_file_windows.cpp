@@ -1,5 +1,6 @@
 #include "tools/fa2/output_file.h"
 
+#include "tools/fa2/host.h"
 #include "tools/fa2/system_error.h"
 
 #include <filesystem>
@@ -38,7 +39,7 @@ std::string FillTemporary(HANDLE file, std::span<const uint8_t> bytes, const FIL
 
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                 const FILETIME* modified) {
-    const std::filesystem::path target(path);
+    const std::filesystem::path target = PathFromUtf8(path);
     std::random_device random;
     std::filesystem::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -2,6 +2,7 @@
 
 #include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/update_image.h"
 
 #include <cerrno>
@@ -19,7 +20,7 @@
 namespace {
 using FileStatus = struct _stat64;
 int OpenForReading(const std::string& path) {
-    return _wopen(std::filesystem::path(path).c_str(), _O_RDONLY | _O_BINARY);
+    return _wopen(PathFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
 }
 int StatusOf(int fd, FileStatus& status) {
     return _fstat64(fd, &status);

@@ -2,6 +2,7 @@
 // program's own code.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
@@ -79,8 +80,8 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
 bool LoadInstalledSetup(const PlanOptions& options, const ScratchDrive& scratch) {
     std::string setup = options.setup;
     if (setup.empty() && !options.installDir.empty() &&
-        fs::exists(fs::path(options.installDir) / "SETUP.INI")) {
-        setup = (fs::path(options.installDir) / "SETUP.INI").string();
+        fs::exists(PathFromUtf8(options.installDir) / "SETUP.INI")) {
+        setup = (PathFromUtf8(options.installDir) / "SETUP.INI").string();
     }
     if (setup.empty()) {
         return false;
@@ -186,10 +187,10 @@ void RunPlan(const PlanOptions& options) {
     const ScratchDrive scratch;
     std::string installRoot = DefaultInstallRoot;
     if (!options.installDir.empty()) {
-        if (!fs::is_directory(options.installDir)) {
+        if (!fs::is_directory(PathFromUtf8(options.installDir))) {
             throw ToolError(options.installDir, "not a folder");
         }
-        installRoot = ProgramFolder(InstallDrive, options.installDir);
+        installRoot = ProgramFolder(InstallDrive, PathFromUtf8(options.installDir));
     }
 
     std::vector<uint8_t> package;

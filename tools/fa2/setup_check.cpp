@@ -4,6 +4,7 @@
 #include "settings/setup_description.h"
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
 
@@ -100,7 +101,7 @@ void PrintDescription() {
 
 int RunSetupCheck(const SetupCheckOptions& options) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::absolute(options.path);
+    const fs::path file = fs::absolute(PathFromUtf8(options.path));
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {
