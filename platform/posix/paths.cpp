@@ -11,7 +11,7 @@
 // Components are code page 932 and host names UTF-8. An existing host entry
 // whose name matches without regard to the case of ASCII letters is used;
 // a name that does not exist yet is taken as given.
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 #include "platform/posix/host.h"
 #include "platform/posix/layer.h"
 

@@ -1,5 +1,5 @@
 // The surroundings of a plain process, and the switch to others.
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 #include "platform/posix/host.h"
 #include "platform/posix/layer.h"
 

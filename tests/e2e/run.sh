@@ -9,9 +9,9 @@
 # the user. Screenshots of every page and box: build/e2e/shots/<scenario>/.
 #
 # The Windows programs come from build/win32 where the host runs 32-bit code,
-# else from build/win64 (the same sources for 64-bit Windows); fa2 from
-# build/native. E2E_FRESH=1 makes a new prefix; E2E_KEEP=1 leaves Xvfb and the
-# prefix's server running.
+# else from build/win64 (the same sources for 64-bit Windows), fa2.exe among
+# them; the Linux fa2 from build/native. E2E_FRESH=1 makes a new prefix;
+# E2E_KEEP=1 leaves Xvfb and the prefix's server running.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/e2e
@@ -395,6 +395,69 @@ check_signing() {
     echo "ok   signing (signed, verified, listed and tested by fa2)"
 }
 
+# fa2.exe, the Windows build of the tool, under Wine: from the same folder
+# and stub it builds the same bytes as the Linux fa2 (member times, order,
+# compression, lint and the image all agree), and it lists and tests what it
+# built as the Linux fa2 does.
+check_fa2_exe() {
+    local exe=$windows/updater/fa2.exe dir=$work/fa2-exe
+    local name source linux wine offset size listed sizes=()
+    if [[ ! -f $exe ]]; then
+        echo "FAIL fa2-exe: $exe is missing"
+        return 1
+    fi
+    rm -rf "$dir" && mkdir -p "$dir/japanese"
+    # The demo as it stands, and the demo with a member named in Japanese.
+    cp "$root"/demo/update/* "$dir/japanese/"
+    printf 'data\r\n' >"$dir/japanese/表示.DAT"
+    for name in demo japanese; do
+        source=$dir/$name
+        [[ $name == demo ]] && source=$root/demo/update
+        linux=$dir/$name-linux.EXE wine=$dir/$name-wine.EXE
+        if ! "$fa2" build "$linux" "$source" --stub "$stub" --store '*.PAK' \
+            >"$dir/$name-linux-build.log" 2>&1; then
+            echo "FAIL fa2-exe: the Linux fa2 build of $name failed"
+            sed 's/^/     /' "$dir/$name-linux-build.log"
+            return 1
+        fi
+        # Output to files: Wine's helper processes keep a captured pipe open.
+        if ! "$loader" "$exe" build "$(winpath "$wine")" "$(winpath "$source")" \
+            --stub "$(winpath "$stub")" --store '*.PAK' >"$dir/$name-wine-build.log" 2>&1; then
+            echo "FAIL fa2-exe: fa2.exe build of $name under Wine failed ($arch)"
+            sed 's/^/     /' "$dir/$name-wine-build.log"
+            return 1
+        fi
+        if ! cmp -s "$linux" "$wine"; then
+            offset=$(cmp -l "$linux" "$wine" 2>/dev/null | awk 'NR == 1 { print $1 - 1 }')
+            if [[ -z $offset ]]; then
+                # One is a prefix of the other: they part where the shorter ends.
+                offset=$(stat -c %s "$linux" "$wine" | sort -n | head -1)
+            fi
+            echo "FAIL fa2-exe: for $name, fa2.exe's output differs from the Linux fa2's at" \
+                "offset $offset ($(stat -c %s "$linux") and $(stat -c %s "$wine") bytes)"
+            return 1
+        fi
+        sizes+=("$name $(stat -c %s "$wine")")
+        "$fa2" list "$linux" >"$dir/$name-linux-list.txt" 2>&1
+        "$loader" "$exe" list "$(winpath "$wine")" >"$dir/$name-wine-list.raw" 2>&1
+        tr -d '\r' <"$dir/$name-wine-list.raw" >"$dir/$name-wine-list.txt"
+        if ! diff -u "$dir/$name-linux-list.txt" "$dir/$name-wine-list.txt" \
+            >"$dir/$name-list.diff"; then
+            echo "FAIL fa2-exe: fa2.exe list of $name differs from the Linux fa2's"
+            sed 's/^/     /' "$dir/$name-list.diff"
+            return 1
+        fi
+        if ! "$loader" "$exe" test "$(winpath "$wine")" >"$dir/$name-wine-test.raw" 2>&1; then
+            echo "FAIL fa2-exe: fa2.exe test rejects the $name it built"
+            sed 's/^/     /' "$dir/$name-wine-test.raw"
+            return 1
+        fi
+    done
+    listed=$(grep -c . "$dir/japanese-wine-list.txt")
+    echo "ok   fa2-exe (Wine $arch: build gives the Linux fa2's bytes for ${sizes[0]}," \
+        "${sizes[1]} bytes; list ($listed members) and test agree)"
+}
+
 passed=0
 failed=0
 count() {
@@ -404,13 +467,16 @@ count() {
         failed=$((failed + 1))
     fi
 }
-# Named scenarios (and the check "conformance") run alone; the whole set
-# also runs the conformance and UPDATE.EXE checks.
+# Named scenarios (and the checks "conformance" and "fa2-exe") run alone;
+# the whole set also runs the conformance, UPDATE.EXE, signing and fa2.exe
+# checks.
 if (($#)); then
     scenarios=()
     for n in "$@"; do
         if [[ $n == conformance ]]; then
             count check_conformance
+        elif [[ $n == fa2-exe ]]; then
+            count check_fa2_exe
         else
             scenarios+=("$here/scenarios/$n.txt")
         fi
@@ -420,6 +486,7 @@ else
     count check_conformance
     count check_update_exe
     count check_signing
+    count check_fa2_exe
 fi
 for scenario in "${scenarios[@]}"; do
     count run_scenario "$scenario"

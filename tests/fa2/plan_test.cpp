@@ -1,7 +1,7 @@
 // fa2 plan, run as a user runs it, on packages and update descriptions made
 // in a scratch folder and on the demo package.
 #include "archive/package_writer.h"
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "archive/package.h"
 #include "common/services.h"
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 #include "updater/startup.h"
 
 #include <fstream>

@@ -1,6 +1,7 @@
 // fa2 build: UPDATE.EXE from a stub and a folder or package, with no compiler.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/lint.h"
 #include "tools/fa2/output_file.h"
 #include "tools/fa2/package_file.h"
@@ -28,15 +29,12 @@ struct BuildOptions {
 
 constexpr const char* StubName = "UPDATE-STUB.EXE";
 
-// Where a stub is looked for when --stub is not given: beside an installed
-// fa2 (bin/../share/fa2/), then the stub of the build tree fa2 came from.
+// Where a stub is looked for when --stub is not given: where an installed
+// fa2 keeps it, then the stub of the build tree fa2 came from.
 std::vector<std::filesystem::path> StubCandidates() {
     std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back(
-            (self.parent_path() / ".." / "share" / "fa2" / StubName).lexically_normal());
+    for (const std::filesystem::path& folder : InstalledStubFolders()) {
+        candidates.push_back(folder / StubName);
     }
 #ifdef FA2_BUILD_TREE_STUB
     candidates.emplace_back(FA2_BUILD_TREE_STUB);

@@ -2,12 +2,13 @@
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/filetime.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/member_data.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/output_file.h"
 #include "tools/fa2/package_file.h"
 
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 
 #include <CLI/CLI.hpp>
 
@@ -85,8 +86,8 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
         PrintMemberProblem(file.path, label, problem);
         return false;
     }
-    const std::string target = (directory / *hostName).string();
-    const timespec modified = TimespecFromFileTime(member.entry.Timestamp);
+    const std::string target = (directory / PathFromUtf8(*hostName)).string();
+    const FILETIME modified = member.entry.Timestamp;
     if (const std::string problem = WriteFileAtomically(target, data, &modified);
         !problem.empty()) {
         PrintProblem(target, problem);
@@ -101,13 +102,14 @@ void RunExtract(const ExtractOptions& options) {
     const std::vector<size_t> selected = SelectMembers(options, members);
 
     std::error_code error;
-    std::filesystem::create_directories(options.directory, error);
+    std::filesystem::create_directories(PathFromUtf8(options.directory), error);
     if (error) {
         throw ToolError(options.directory, "cannot create the folder: " + error.message());
     }
     bool allWritten = true;
     for (const size_t index : selected) {
-        allWritten = ExtractMember(file, members, index, options.directory) && allWritten;
+        allWritten =
+            ExtractMember(file, members, index, PathFromUtf8(options.directory)) && allWritten;
     }
     if (!allWritten) {
         throw CLI::RuntimeError(1);

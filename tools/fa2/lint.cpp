@@ -5,15 +5,16 @@
 
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
-#include "tools/fa2/program_boxes.h"
 #include "tools/fa2/package_source.h"
+#include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
 #include "tools/fa2/update_image.h"
 
 #include "archive/package.h"
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -555,7 +556,7 @@ struct LintCommandOptions {
 // files are a package or an UPDATE.INI.
 std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
-    if (std::filesystem::is_directory(options.source, error)) {
+    if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
         return LintPackage(options.source, ReadPackageSource(options.source, {}).package,
                            options.lint);
     }
@@ -589,7 +590,7 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
         std::string problem = HeaderProblem(package);
         throw ToolError(label, problem.empty() ? "the updater cannot open its directory" : problem);
     }
-    if (!ExtractUpdateIni()) {
+    if (!ExtractUpdateIni(scratch)) {
         std::string problem = "the updater cannot extract it and stops at start-up with ";
         problem += Quoted(ShownProgramBoxes().empty() ? "" : ShownProgramBoxes().front().text);
         if (!FindProgramMember("UPDATE.INI")) {

@@ -2,15 +2,21 @@
 // that carries one.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 
 #include <CLI/CLI.hpp>
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
+    // Arguments that begin with '/' are paths, also on Windows (where CLI11
+    // would take them for options); subcommands inherit this.
+    app.allow_windows_style_options(false);
     AddCreateCommand(app);
     AddListCommand(app);
     AddExtractCommand(app);
@@ -20,8 +26,16 @@ int main(int argc, char** argv) {
     AddBuildCommand(app);
     AddLintCommand(app);
 
+    // CLI11 and every path the commands open take UTF-8.
+    std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(arguments.size()), pointers.data());
     } catch (const CLI::RuntimeError& error) {
         // A command that has already reported its problems.
         return error.get_exit_code();

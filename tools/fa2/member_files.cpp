@@ -2,40 +2,25 @@
 
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/filetime.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/progress.h"
 
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fnmatch.h>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr size_t LongestMemberName = PackageNameSize - 1;
 constexpr const char* DescriptionName = "UPDATE.INI";
 
-FILETIME ModificationTime(const std::string& file) {
-    struct stat status {};
-    if (stat(file.c_str(), &status) != 0) {
-        throw ToolError(file, std::string("cannot open: ") + std::strerror(errno));
-    }
-    const std::optional<FILETIME> time = FileTimeFromTimespec(status.st_mtim);
-    if (!time) {
-        throw ToolError(file, "its modification time cannot be written as a FILETIME");
-    }
-    return *time;
-}
-
 bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseName) {
     for (const std::string& glob : globs) {
-        if (fnmatch(glob.c_str(), baseName.c_str(), 0) == 0) {
+        if (GlobMatches(glob, baseName)) {
             return true;
         }
     }
@@ -65,7 +50,7 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
     std::vector<PackageMemberSource> members;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        const std::string baseName = std::filesystem::path(file).filename().string();
+        const std::string baseName = PathFromUtf8(file).filename().string();
         std::string name = MemberNameFor(file, baseName);
         for (size_t earlier = 0; earlier < members.size(); ++earlier) {
             if (SameMemberName(members[earlier].name, name)) {
@@ -74,7 +59,7 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
             }
         }
         PackageMemberSource member;
-        member.timestamp = ModificationTime(file);
+        member.timestamp = FileModificationTime(file);
         member.data = ReadWholeFile(file);
         member.name = std::move(name);
         member.compress = !MatchesAny(storeGlobs, baseName);
@@ -85,7 +70,7 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
 
 std::vector<std::string> FolderMemberFiles(const std::string& folder) {
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
+    std::filesystem::directory_iterator entries(PathFromUtf8(folder), error);
     if (error) {
         throw ToolError(folder, "cannot read the folder: " + error.message());
     }

@@ -1,6 +1,6 @@
 #include "tools/fa2/member_name.h"
 
-#include "platform/posix/cp932.h"
+#include "platform/cp932.h"
 
 #include <cstring>
 

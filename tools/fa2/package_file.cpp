@@ -2,14 +2,62 @@
 
 #include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/update_image.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <sys/stat.h>
+
+// The C runtime's file calls: POSIX names, or on Windows their wide-path
+// forms, opened in binary mode.
+#if defined(_WIN32)
+#include <io.h>
+
+namespace {
+using FileStatus = struct _stat64;
+int OpenForReading(const std::string& path) {
+    return _wopen(PathFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+int StatusOf(int fd, FileStatus& status) {
+    return _fstat64(fd, &status);
+}
+bool IsFolder(const FileStatus& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFDIR;
+}
+long long ReadSome(int fd, uint8_t* into, size_t count) {
+    constexpr size_t Largest = 1u << 30;
+    return _read(fd, into, static_cast<unsigned>(count < Largest ? count : Largest));
+}
+void CloseFile(int fd) {
+    _close(fd);
+}
+} // namespace
+#else
 #include <unistd.h>
+
+namespace {
+using FileStatus = struct stat;
+int OpenForReading(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+int StatusOf(int fd, FileStatus& status) {
+    return fstat(fd, &status);
+}
+bool IsFolder(const FileStatus& status) {
+    return S_ISDIR(status.st_mode);
+}
+long long ReadSome(int fd, uint8_t* into, size_t count) {
+    return read(fd, into, count);
+}
+void CloseFile(int fd) {
+    close(fd);
+}
+} // namespace
+#endif
 
 namespace {
 
@@ -23,7 +71,7 @@ class FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
         if (fd_ >= 0) {
-            close(fd_);
+            CloseFile(fd_);
         }
     }
     int get() const { return fd_; }
@@ -35,12 +83,12 @@ class FileDescriptor {
 } // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (fd.get() < 0 || fstat(fd.get(), &status) != 0) {
+    FileDescriptor fd(OpenForReading(path));
+    FileStatus status{};
+    if (fd.get() < 0 || StatusOf(fd.get(), status) != 0) {
         throw ToolError(path, std::string("cannot open: ") + std::strerror(errno));
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (IsFolder(status)) {
         throw ToolError(path, "is a folder, not a file");
     }
     if (static_cast<uint64_t>(status.st_size) > std::numeric_limits<uint32_t>::max()) {
@@ -49,7 +97,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
+        const long long got = ReadSome(fd.get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -1,6 +1,7 @@
 #include "tools/fa2/package_source.h"
 
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/member_data.h"
 #include "tools/fa2/member_files.h"
 #include "tools/fa2/member_name.h"
@@ -12,7 +13,7 @@ PackageSource ReadPackageSource(const std::string& path,
                                 const std::vector<std::string>& storeGlobs) {
     PackageSource source;
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
         const std::vector<PackageMemberSource> members =
             ReadMemberFiles(FolderMemberFiles(path), storeGlobs);
         source.package = WriteMembers(path, members, false);

@@ -2,14 +2,14 @@
 // program's own code.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
 
 #include "archive/package.h"
 #include "common/services.h"
-#include "platform/posix/cp932.h"
-#include "platform/posix/host.h"
+#include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The drive of the install folder given with --install-dir.
+// The drive of the install folder given with --install-dir (on POSIX), and
+// the install path the program is given without one.
 constexpr char InstallDrive = 'C';
-constexpr const char* InstallRoot = "C:\\";
+constexpr const char* DefaultInstallRoot = "C:\\";
 
 struct PlanOptions {
     std::string input;
@@ -69,7 +70,7 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
     if (!OpenProgramPackage(package)) {
         Refuse(options.input, "RESOURCE READ ERROR");
     }
-    if (!ExtractUpdateIni()) {
+    if (!ExtractUpdateIni(scratch)) {
         Refuse(options.input, "UPDATE.INI not found at UPDATE.FA2");
     }
 }
@@ -79,8 +80,8 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
 bool LoadInstalledSetup(const PlanOptions& options, const ScratchDrive& scratch) {
     std::string setup = options.setup;
     if (setup.empty() && !options.installDir.empty() &&
-        fs::exists(fs::path(options.installDir) / "SETUP.INI")) {
-        setup = (fs::path(options.installDir) / "SETUP.INI").string();
+        fs::exists(PathFromUtf8(options.installDir) / "SETUP.INI")) {
+        setup = (PathFromUtf8(options.installDir) / "SETUP.INI").string();
     }
     if (setup.empty()) {
         return false;
@@ -138,6 +139,7 @@ int PlanList(EntryList list, const std::function<void(const char* entry)>& descr
 }
 
 void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const char* entry) {
+    const char* installRoot = InstallRecord.InstPath;
     std::cout << Utf8(entry) << " -> install folder\\" << Utf8(entry);
     if (!StaysInsideFolder(entry)) {
         std::cout << ", REFUSED: leaves the install folder";
@@ -147,7 +149,7 @@ void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const c
     std::cout << ", member " << Utf8(name) << " (" << MemberState(name) << ")";
     if (!options.installDir.empty()) {
         PathBuffer destination = {};
-        lstrcpyA(destination, InstallRoot);
+        lstrcpyA(destination, installRoot);
         AppendPathComponent(destination, entry);
         const std::string state = DestinationState(destination);
         std::cout << ", destination " << state;
@@ -183,11 +185,12 @@ void DescribeCopyEntry(bool setupLoaded, const char* entry) {
 void RunPlan(const PlanOptions& options) {
     StartProgramRun();
     const ScratchDrive scratch;
+    std::string installRoot = DefaultInstallRoot;
     if (!options.installDir.empty()) {
-        if (!fs::is_directory(options.installDir)) {
+        if (!fs::is_directory(PathFromUtf8(options.installDir))) {
             throw ToolError(options.installDir, "not a folder");
         }
-        posix::MapDrive(InstallDrive, options.installDir);
+        installRoot = ProgramFolder(InstallDrive, PathFromUtf8(options.installDir));
     }
 
     std::vector<uint8_t> package;
@@ -198,7 +201,7 @@ void RunPlan(const PlanOptions& options) {
     MissingKeyQuiet = 1;
     ReadUpdateOnlyValues();
     InstallRecord.InstMode = options.mode;
-    lstrcpyA(InstallRecord.InstPath, InstallRoot);
+    lstrcpyA(InstallRecord.InstPath, installRoot.c_str());
 
     PrintField("CompanyName", Utf8(SetupDescription.CompanyName));
     PrintField("GameTitle", Utf8(SetupDescription.GameTitle));

@@ -2,7 +2,6 @@
 
 #include "archive/extract.h"
 #include "common/records.h"
-#include "platform/posix/host.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
@@ -16,8 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char DriveLetter = 'T';
-constexpr const char* ScratchUpdateIni = "T:\\UPDATE.INI";
-constexpr const char* ScratchSetupIni = "T:\\SETUP.INI";
 
 } // namespace
 
@@ -27,7 +24,13 @@ ScratchDrive::ScratchDrive() {
     name += std::to_string(random());
     folder_ = fs::temp_directory_path() / name;
     fs::create_directories(folder_);
-    posix::MapDrive(DriveLetter, folder_);
+    try {
+        root_ = ProgramFolder(DriveLetter, folder_);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        throw;
+    }
 }
 
 ScratchDrive::~ScratchDrive() {
@@ -45,6 +48,10 @@ void ScratchDrive::Write(const std::string& name, const std::vector<uint8_t>& by
     }
 }
 
+std::string ScratchDrive::ProgramPath(const std::string& name) const {
+    return root_ + name;
+}
+
 bool IsPackage(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "FA2", 4) == 0;
 }
@@ -56,19 +63,19 @@ bool OpenProgramPackage(const std::vector<uint8_t>& package) {
     return PackageDirectory != nullptr;
 }
 
-bool ExtractUpdateIni() {
-    lstrcpyA(UpdateIniPath, ScratchUpdateIni);
+bool ExtractUpdateIni(const ScratchDrive& drive) {
+    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
     return ExtractPackageMember("UPDATE.INI", UpdateIniPath) != 0;
 }
 
 void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes) {
     drive.Write("UPDATE.INI", bytes);
-    lstrcpyA(UpdateIniPath, ScratchUpdateIni);
+    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
 }
 
 void PlaceSetupIni(const ScratchDrive& drive, const std::string& path) {
     drive.Write("SETUP.INI", ReadWholeFile(path));
-    lstrcpyA(SetupIniPath, ScratchSetupIni);
+    lstrcpyA(SetupIniPath, drive.ProgramPath("SETUP.INI").c_str());
 }
 
 std::optional<size_t> FindProgramMember(const char* name) {

@@ -1,7 +1,7 @@
 // The files that fa2 hands to the updater's own code (plan, lint): a scratch
-// folder mapped as a drive of the program's run, holding UPDATE.INI and
-// SETUP.INI where the program reads them, and the package opened as the
-// program opens it.
+// folder that the program's code can name, holding UPDATE.INI and SETUP.INI
+// where the program reads them, and the package opened as the program opens
+// it.
 #pragma once
 
 #include "archive/package.h"
@@ -12,8 +12,17 @@
 #include <string>
 #include <vector>
 
-// A fresh host folder, removed with everything in it, mapped as drive T: of
-// the program's run. Made after StartProgramRun, which unmaps every drive.
+// The path by which the program's code names a host folder, ending in a
+// backslash, short enough for its buffers: on POSIX the layer's drive
+// `letter` mapped to the folder ("T:\"); on Windows the folder's own path in
+// the ANSI code page, its short form when the long one does not convert.
+// Throws ToolError naming the folder when there is none.
+// program_folder_posix.cpp and program_folder_windows.cpp hold the two forms.
+std::string ProgramFolder(char letter, const std::filesystem::path& folder);
+
+// A fresh host folder under the temporary folder, removed with everything in
+// it, that the program's code names through ProgramFolder (drive T: on
+// POSIX). Made after StartProgramRun, which unmaps every drive.
 class ScratchDrive {
   public:
     ScratchDrive();
@@ -24,9 +33,12 @@ class ScratchDrive {
     // Writes the bytes as the file name (a plain name) in the drive's root;
     // throws ToolError when it cannot.
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The program's path of the plain name in the folder.
+    std::string ProgramPath(const std::string& name) const;
 
   private:
     std::filesystem::path folder_;
+    std::string root_;
 };
 
 // The bytes begin with the package magic.
@@ -37,15 +49,15 @@ bool IsPackage(const std::vector<uint8_t>& bytes);
 // directory (freed by ReleasePackage). false when OpenPackage refuses it.
 bool OpenProgramPackage(const std::vector<uint8_t>& package);
 
-// Extracts the package's "UPDATE.INI" to T:\UPDATE.INI as start-up does and
-// points UpdateIniPath at it. false after the program's message.
-bool ExtractUpdateIni();
+// Extracts the package's "UPDATE.INI" into the scratch folder as start-up
+// does and points UpdateIniPath at it. false after the program's message.
+bool ExtractUpdateIni(const ScratchDrive& drive);
 
-// Places the bytes of an UPDATE.INI file at T:\UPDATE.INI and points
+// Places the bytes of an UPDATE.INI file in the scratch folder and points
 // UpdateIniPath at it.
 void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes);
 
-// Copies the SETUP.INI file at path to T:\SETUP.INI and points SetupIniPath
+// Copies the SETUP.INI file at path into the scratch folder and points SetupIniPath
 // at it; throws ToolError naming path when it cannot be read.
 void PlaceSetupIni(const ScratchDrive& drive, const std::string& path);
 

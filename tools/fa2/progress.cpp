@@ -1,7 +1,8 @@
 #include "tools/fa2/progress.h"
 
+#include "tools/fa2/host.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -9,16 +10,10 @@ double Mebibytes(uint64_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-timespec Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
 } // namespace
 
 Progress::Progress(size_t members, uint64_t bytes)
-    : shown_(isatty(STDERR_FILENO) == 1), members_(members), bytes_(bytes), start_(Now()) {}
+    : shown_(StderrIsTerminal()), members_(members), bytes_(bytes), start_(MonotonicSeconds()) {}
 
 Progress::~Progress() {
     Finish();
@@ -34,9 +29,7 @@ void Progress::Show() {
     if (!shown_) {
         return;
     }
-    const timespec now = Now();
-    const double seconds = static_cast<double>(now.tv_sec - start_.tv_sec) +
-                           static_cast<double>(now.tv_nsec - start_.tv_nsec) / 1e9;
+    const double seconds = MonotonicSeconds() - start_;
     const double rate = seconds > 0 ? Mebibytes(bytesDone_) / seconds : 0;
     std::fprintf(stderr, "\rfa2: %zu/%zu members, %.1f/%.1f MiB, %.1f MiB/s ", membersDone_,
                  members_, Mebibytes(bytesDone_), Mebibytes(bytes_), rate);

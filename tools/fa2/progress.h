@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 
 class Progress {
   public:
@@ -26,6 +25,7 @@ class Progress {
     uint64_t bytes_;
     size_t membersDone_ = 0;
     uint64_t bytesDone_ = 0;
-    // <chrono> cannot be compiled with the code page 932 execution charset.
-    timespec start_{};
+    // Seconds (MonotonicSeconds): <chrono> cannot be compiled with the code
+    // page 932 execution charset.
+    double start_;
 };

@@ -255,8 +255,8 @@ const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId&
     return nullptr;
 }
 
-const ResourceData* FindResource(const ResourceTree& tree, const ResourceId& type,
-                                 const ResourceId& name, uint16_t language) {
+const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId& type,
+                                     const ResourceId& name, uint16_t language) {
     const ResourceName* entry = FindResourceName(tree, type, name);
     if (entry == nullptr) {
         return nullptr;

@@ -68,8 +68,8 @@ ResourceTree ReadResourceTree(const Image& image);
 const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId& type,
                                      const ResourceId& name);
 // The resource in exactly this language, or null.
-const ResourceData* FindResource(const ResourceTree& tree, const ResourceId& type,
-                                 const ResourceId& name, uint16_t language);
+const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId& type,
+                                     const ResourceId& name, uint16_t language);
 
 // Adds the resource, or replaces the bytes of the one in that language,
 // placing new entries where the directory order puts them (named entries

@@ -1,11 +1,12 @@
 // fa2 setup-check: runs the updater's own parse of an installed SETUP.INI.
-#include "platform/posix/cp932.h"
-#include "platform/posix/host.h"
+#include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host.h"
 #include "tools/fa2/program_boxes.h"
+#include "tools/fa2/program_files.h"
 
 #include <CLI/CLI.hpp>
 
@@ -100,7 +101,7 @@ void PrintDescription() {
 
 int RunSetupCheck(const SetupCheckOptions& options) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::absolute(options.path);
+    const fs::path file = fs::absolute(PathFromUtf8(options.path));
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found) {
@@ -119,8 +120,11 @@ int RunSetupCheck(const SetupCheckOptions& options) {
     }
 
     StartProgramRun();
-    posix::MapDrive('C', file.parent_path());
-    std::snprintf(SetupIniPath, sizeof SetupIniPath, "C:\\%s", name->c_str());
+    const std::string folder = ProgramFolder('C', file.parent_path());
+    if (folder.size() + name->size() >= sizeof SetupIniPath) {
+        throw ToolError(options.path, "the path is too long for the updater's buffers");
+    }
+    std::snprintf(SetupIniPath, sizeof SetupIniPath, "%s%s", folder.c_str(), name->c_str());
     MissingKeyQuiet = options.quietMissing ? 1 : 0;
 
     if (LoadSetupDescription()) {

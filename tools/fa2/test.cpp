@@ -203,7 +203,7 @@ void CheckImage(const PackageFile& file, Findings& findings) {
         say("manifest present");
     }
     const pe::ResourceData* record =
-        pe::FindResource(tree, UpdateType, IntegrityName, pe::JapaneseLanguage);
+        pe::FindResourceData(tree, UpdateType, IntegrityName, pe::JapaneseLanguage);
     if (record == nullptr) {
         say("no integrity record (\"UPDATE\" 103): the program runs the package unchecked");
     } else if (record->bytes.size() != IntegrityRecordSize) {

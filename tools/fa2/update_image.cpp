@@ -52,7 +52,7 @@ std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const u
         const pe::Image image = pe::ReadImage(bytes);
         const pe::ResourceTree tree = pe::ReadResourceTree(image);
         const pe::ResourceData* package =
-            pe::FindResource(tree, UpdateType, PackageName, pe::JapaneseLanguage);
+            pe::FindResourceData(tree, UpdateType, PackageName, pe::JapaneseLanguage);
         if (package != nullptr) {
             return package->bytes;
         }

@@ -96,13 +96,15 @@ TEST_P(Images, ReadsTheHeadersAndTheResourceTree) {
     EXPECT_EQ(image.checkSum, pe::ComputeCheckSum(stub, image.CheckSumOffset()));
     const pe::ResourceTree tree = pe::ReadResourceTree(image);
     const pe::ResourceData* dialog =
-        pe::FindResource(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1041);
+        pe::FindResourceData(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1041);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->bytes, petest::ProgramResources()[0].bytes);
-    EXPECT_EQ(pe::FindResource(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1033),
-              nullptr);
-    EXPECT_NE(pe::FindResource(tree, pe::ResourceId::Number(24), pe::ResourceId::Number(1), 1033),
-              nullptr);
+    EXPECT_EQ(
+        pe::FindResourceData(tree, pe::ResourceId::Number(5), pe::ResourceId::Number(101), 1033),
+        nullptr);
+    EXPECT_NE(
+        pe::FindResourceData(tree, pe::ResourceId::Number(24), pe::ResourceId::Number(1), 1033),
+        nullptr);
 }
 
 TEST_P(Images, AddingAPackageMovesTheLaterSectionsAndKeepsEverythingElse) {
@@ -114,13 +116,13 @@ TEST_P(Images, AddingAPackageMovesTheLaterSectionsAndKeepsEverythingElse) {
 
     const pe::ResourceTree tree = pe::ReadResourceTree(after);
     const pe::ResourceData* found =
-        pe::FindResource(tree, Update, pe::ResourceId::Number(102), 1041);
+        pe::FindResourceData(tree, Update, pe::ResourceId::Number(102), 1041);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->bytes, package);
     for (const petest::TestResource& resource : petest::ProgramResources()) {
         const pe::ResourceData* kept =
-            pe::FindResource(tree, pe::ResourceId::Number(resource.typeId),
-                             pe::ResourceId::Number(resource.id), resource.language);
+            pe::FindResourceData(tree, pe::ResourceId::Number(resource.typeId),
+                                 pe::ResourceId::Number(resource.id), resource.language);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->bytes, resource.bytes);
     }

@@ -1,5 +1,7 @@
 #include "tools/fa2/output_file.h"
 
+#include "tools/fa2/filetime.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +61,7 @@ std::string FillTemporary(int fd, std::span<const uint8_t> bytes, const timespec
 } // namespace
 
 std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                const timespec* modified) {
+                                const FILETIME* modified) {
     const std::filesystem::path target(path);
     // Appended rather than "." + ...: GCC 12 misreports that form under -O2
     // and above as overlapping copies (-Werror=restrict).
@@ -74,7 +76,11 @@ std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t
     if (fd < 0) {
         return ErrnoText("cannot create a file in its folder");
     }
-    std::string problem = FillTemporary(fd, bytes, modified);
+    timespec time{};
+    if (modified != nullptr) {
+        time = TimespecFromFileTime(*modified);
+    }
+    std::string problem = FillTemporary(fd, bytes, modified != nullptr ? &time : nullptr);
     if (close(fd) != 0 && problem.empty()) {
         problem = ErrnoText("cannot write");
     }
