@@ -123,6 +123,12 @@ std::vector<Codec> Codecs() {
              return DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
                                     static_cast<DWORD>(block.size()), &result) == 1;
          }},
+        {"fa2 best", [](const Bytes& data) { return CompressBlockBest(data); },
+         [](const Bytes& block, Bytes& out) {
+             BlockDecodeResult result;
+             return DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
+                                    static_cast<DWORD>(block.size()), &result) == 1;
+         }},
         {"zlib -6", [](const Bytes& data) { return ZlibCompress(data, 6); },
          [](const Bytes& block, Bytes& out) {
              uLongf length = out.size();
@@ -322,7 +328,7 @@ int main(int argc, char** argv) {
     }
     for (const Input& input : hostile) {
         for (const Codec& codec : codecs) {
-            if (codec.name == "fa2 greedy" || codec.name == "zlib -6") {
+            if (codec.name == "fa2 greedy" || codec.name == "fa2 best" || codec.name == "zlib -6") {
                 benchmark::RegisterBenchmark(
                     ("compress/" + codec.name + "/" + input.name).c_str(),
                     [&codec, &input](benchmark::State& s) { Compress(s, input, codec); });
