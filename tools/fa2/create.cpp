@@ -26,6 +26,8 @@ struct CreateOptions {
     std::vector<std::string> files;
     std::vector<std::string> storeGlobs;
     bool plainDirectory = false;
+    bool best = false;
+    unsigned jobs = 0; // 0: one per core
 };
 
 constexpr size_t LongestMemberName = PackageNameSize - 1;
@@ -89,7 +91,9 @@ void RunCreate(const CreateOptions& options) {
 
     std::vector<uint8_t> package;
     try {
-        package = WritePackage(members, options.plainDirectory);
+        package =
+            WritePackage(members, options.plainDirectory,
+                         options.best ? BlockWriter::Best : BlockWriter::Greedy, options.jobs);
     } catch (const std::invalid_argument& error) {
         throw ToolError(options.output, error.what());
     }
@@ -116,5 +120,14 @@ void AddCreateCommand(CLI::App& app) {
         ->allow_extra_args(false);
     command->add_flag("--plain-directory", options->plainDirectory,
                       "write the directory uncompressed");
+    command->add_flag("--best", options->best,
+                      "give each member the smallest block the format allows (slower; the "
+                      "default greedy blocks are those of the original packages)");
+    command
+        ->add_option("-j,--jobs", options->jobs,
+                     "compress on N threads at once (default: one per core); the package is "
+                     "the same for any N")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     command->callback([options] { RunCreate(*options); });
 }
