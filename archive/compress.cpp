@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <tuple>
 
 namespace {
 
@@ -245,12 +248,15 @@ struct Step {
 // repeat (3 bytes or more), and the nearest 2-byte repeat. The same indexes
 // as MatchFinder: every repeat of 3 bytes or more lies on the 3-byte chain,
 // every one of 8 or more on the 8-byte chain, each newest first.
+// No position: the end of a chain.
+constexpr uint32_t Nowhere = UINT32_MAX;
+
 class StepFinder {
   public:
     explicit StepFinder(std::span<const uint8_t> data)
-        : data_(data), longHead_(size_t{1} << HashBits, None),
-          shortHead_(size_t{1} << HashBits, None), pairLast_(size_t{1} << 16, None),
-          longPrev_(ChainSlots, None), shortPrev_(ChainSlots, None) {}
+        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
+          shortHead_(size_t{1} << HashBits, Nowhere), pairLast_(size_t{1} << 16, Nowhere),
+          longPrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
 
     // Steps at pos, by growing length and distance; every earlier position
     // must have been added.
@@ -263,24 +269,24 @@ class StepFinder {
         // The nearest repeat of 8 bytes or more, from the 8-byte chain: up
         // to its distance the 3-byte chain gives the shorter steps, and from
         // it on the 8-byte chain the longer ones.
-        size_t longCandidate = None;
+        size_t longCandidate = Nowhere;
         if (limit >= LongPrefix) {
             longCandidate = longHead_[LongHash(pos)];
-            while (longCandidate != None && pos - longCandidate <= Window &&
+            while (longCandidate != Nowhere && pos - longCandidate <= Window &&
                    CommonLength(data_.data() + longCandidate, data_.data() + pos, LongPrefix) <
                        LongPrefix) {
                 longCandidate = longPrev_[longCandidate % ChainSlots];
             }
-            if (longCandidate != None && pos - longCandidate > Window) {
-                longCandidate = None;
+            if (longCandidate != Nowhere && pos - longCandidate > Window) {
+                longCandidate = Nowhere;
             }
         }
         size_t best = ShortestLongMatch - 1;
         const size_t shortUntil = std::min(limit, LongPrefix - 1);
         const uint8_t* here = data_.data() + pos;
         for (size_t candidate = shortHead_[ShortHash(pos)];
-             candidate != None && pos - candidate <= Window && best < shortUntil &&
-             (longCandidate == None || candidate > longCandidate);
+             candidate != Nowhere && pos - candidate <= Window && best < shortUntil &&
+             (longCandidate == Nowhere || candidate > longCandidate);
              candidate = shortPrev_[candidate % ChainSlots]) {
             const uint8_t* there = data_.data() + candidate;
             if (there[best] == here[best]) {
@@ -292,7 +298,7 @@ class StepFinder {
                 }
             }
         }
-        if (longCandidate != None) {
+        if (longCandidate != Nowhere) {
             Walk(longCandidate, longPrev_, pos, limit, best, steps);
         }
     }
@@ -303,7 +309,7 @@ class StepFinder {
             return 0;
         }
         const size_t last = pairLast_[Pair(pos)];
-        return last == None ? 0 : pos - last;
+        return last == Nowhere ? 0 : pos - last;
     }
 
     void Add(size_t pos) {
@@ -322,10 +328,10 @@ class StepFinder {
   private:
     // Walks a chain newest first within the window, adding a step for each
     // repeat longer than best, until best reaches the limit.
-    void Walk(size_t candidate, const std::vector<size_t>& prev, size_t pos, size_t limit,
+    void Walk(size_t candidate, const std::vector<uint32_t>& prev, size_t pos, size_t limit,
               size_t& best, std::vector<Step>& steps) const {
         const uint8_t* here = data_.data() + pos;
-        while (candidate != None && pos - candidate <= Window && best < limit) {
+        while (candidate != Nowhere && pos - candidate <= Window && best < limit) {
             const uint8_t* there = data_.data() + candidate;
             if (there[best] == here[best]) {
                 const size_t length = CommonLength(there, here, limit);
@@ -339,9 +345,9 @@ class StepFinder {
         }
     }
 
-    static void Link(size_t& head, std::vector<size_t>& prev, size_t pos) {
+    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
         prev[pos % ChainSlots] = head;
-        head = pos;
+        head = static_cast<uint32_t>(pos);
     }
     static size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
         size_t n = 0;
@@ -370,9 +376,11 @@ class StepFinder {
         return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
     }
 
+    // Positions in 32 bits (a member's size is a DWORD): the chains are
+    // walked at every position, so they should stay in the nearest caches.
     std::span<const uint8_t> data_;
-    std::vector<size_t> longHead_, shortHead_, pairLast_;
-    std::vector<size_t> longPrev_, shortPrev_;
+    std::vector<uint32_t> longHead_, shortHead_, pairLast_;
+    std::vector<uint32_t> longPrev_, shortPrev_;
 };
 
 // Costs in bits: a data byte is 8, a control bit 1.
@@ -417,18 +425,41 @@ uint32_t PackChoice(uint32_t length, uint32_t distance) {
     return length << 16 | distance;
 }
 
+// Lengths from here to LongestMatch all cost the same bits (the last length
+// code and its byte).
+constexpr size_t FlatLengthsFrom = LengthCodes[LengthCodeCount - 1].First;
+static_assert(LengthCost.bits[FlatLengthsFrom] == LengthCost.bits[LongestMatch]);
+
+// A long match from `start` at one distance to every position in [from, to],
+// all at the same cost: the lengths of the last length code.
+struct Span {
+    uint64_t bits;
+    uint32_t start;
+    uint32_t distance;
+    uint32_t from;
+    uint32_t to;
+    bool operator>(const Span& other) const {
+        return std::tie(bits, start, distance) > std::tie(other.bits, other.start, other.distance);
+    }
+};
+
 } // namespace
 
 std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
     const size_t n = data.size();
     // cost[p]: the fewest bits that code the first p bytes. Edges reach at
     // most LongestMatch ahead, so a ring of costs suffices; choice[p] keeps
-    // the last code of that cheapest way.
+    // the last code of that cheapest way. Long matches of the last length
+    // code cost the same for every length, so each repeat's such lengths are
+    // one span, kept until it ends: a run of N repeated bytes then costs
+    // N spans instead of N x LongestMatch edges.
     constexpr size_t Ring = 512;
     static_assert(Ring > LongestMatch && (Ring & (Ring - 1)) == 0);
     constexpr uint64_t Unreached = UINT64_MAX;
     std::vector<uint64_t> cost(Ring, Unreached);
     std::vector<uint32_t> choice(n + 1, 0);
+    std::vector<std::vector<Span>> starting(Ring); // spans by their first position
+    std::priority_queue<Span, std::vector<Span>, std::greater<Span>> spans;
     cost[0] = 0;
     StepFinder finder(data);
     std::vector<Step> steps;
@@ -439,7 +470,22 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
             choice[to] = PackChoice(length, distance);
         }
     };
-    for (size_t pos = 0; pos < n; ++pos) {
+    for (size_t pos = 0;; ++pos) {
+        // The cheapest span that covers pos.
+        for (const Span& span : starting[pos & (Ring - 1)]) {
+            spans.push(span);
+        }
+        starting[pos & (Ring - 1)].clear();
+        while (!spans.empty() && spans.top().to < pos) {
+            spans.pop();
+        }
+        if (!spans.empty()) {
+            const Span& span = spans.top();
+            relax(pos, span.bits, static_cast<uint32_t>(pos - span.start), span.distance);
+        }
+        if (pos == n) {
+            break;
+        }
         const uint64_t here = cost[pos & (Ring - 1)];
         cost[pos & (Ring - 1)] = Unreached; // the slot of pos + Ring
         relax(pos + 1, here + LiteralCost, 1, 0);
@@ -451,9 +497,16 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
         size_t length = ShortestLongMatch;
         for (const Step& step : steps) {
             const uint64_t base = here + LongDistanceCost(step.distance);
-            for (; length <= step.length; ++length) {
+            for (; length <= step.length && length < FlatLengthsFrom; ++length) {
                 relax(pos + length, base + LengthCost.bits[length], static_cast<uint32_t>(length),
                       step.distance);
+            }
+            if (length <= step.length) {
+                starting[(pos + length) & (Ring - 1)].push_back(
+                    {base + LengthCost.bits[FlatLengthsFrom], static_cast<uint32_t>(pos),
+                     step.distance, static_cast<uint32_t>(pos + length),
+                     static_cast<uint32_t>(pos + step.length)});
+                length = step.length + 1;
             }
         }
         finder.Add(pos);

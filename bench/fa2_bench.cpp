@@ -8,6 +8,7 @@
 #include "archive/compress.h"
 #include "archive/decompress.h"
 #include "archive/format.h"
+#include "archive/package_writer.h"
 
 #include "tests/unit/archive/sample_data.h"
 
@@ -226,6 +227,26 @@ void Memcpy(benchmark::State& state, const Input& input) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size));
 }
 
+// A whole package of the corpus' members on `threads` workers, timed by the
+// wall clock.
+void CreatePackage(benchmark::State& state, const Input& input, unsigned threads) {
+    std::vector<PackageMemberSource> members;
+    for (size_t i = 0; i < input.parts.size(); ++i) {
+        PackageMemberSource member;
+        member.name = "M" + std::to_string(i) + ".BIN";
+        member.data = input.parts[i];
+        members.push_back(std::move(member));
+    }
+    size_t stored = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> package = WritePackage(members, false, BlockWriter::Greedy, threads);
+        stored = package.size();
+        benchmark::DoNotOptimize(package.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size));
+    state.counters["ratio"] = static_cast<double>(input.size) / static_cast<double>(stored);
+}
+
 // ---- The table ------------------------------------------------------------
 
 struct Figures {
@@ -291,12 +312,23 @@ class TableReporter : public benchmark::ConsoleReporter {
             if (f.ratio > 0) {
                 std::snprintf(ratio, sizeof ratio, "%.3f", f.ratio);
             }
-            std::printf("| %-36s | %9.1f | %7s | %7s | %6s |\n", name.c_str(), f.megabytesPerSecond,
-                        relative("zlib -6").c_str(), relative("LZ4").c_str(), ratio);
+            PrintRow(name, f, relative("zlib -6"), relative("LZ4"), ratio);
+        }
+        auto one = figures_.find("create/greedy, 1 thread/corpus");
+        auto two = figures_.find("create/greedy, 2 threads/corpus");
+        if (one != figures_.end() && two != figures_.end() && one->second.megabytesPerSecond > 0) {
+            std::printf("\ncreate: 2 threads run %.2f times as fast as 1 (wall clock)\n",
+                        two->second.megabytesPerSecond / one->second.megabytesPerSecond);
         }
     }
 
   private:
+    static void PrintRow(const std::string& name, const Figures& f, const std::string& zlib,
+                         const std::string& lz4, const char* ratio) {
+        std::printf("| %-36s | %9.1f | %7s | %7s | %6s |\n", name.c_str(), f.megabytesPerSecond,
+                    zlib.c_str(), lz4.c_str(), ratio);
+    }
+
     std::vector<std::string> order_;
     std::map<std::string, Figures> figures_;
     std::set<std::string> medians_;
@@ -334,6 +366,14 @@ int main(int argc, char** argv) {
                     [&codec, &input](benchmark::State& s) { Compress(s, input, codec); });
             }
         }
+    }
+    for (unsigned threads : {1u, 2u}) {
+        benchmark::RegisterBenchmark(
+            ("create/greedy, " + std::to_string(threads) + " thread" + (threads > 1 ? "s" : "") +
+             "/corpus")
+                .c_str(),
+            [threads](benchmark::State& s) { CreatePackage(s, corpus, threads); })
+            ->UseRealTime();
     }
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
