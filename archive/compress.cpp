@@ -6,12 +6,8 @@
 //   - a chain of earlier positions with the same 8-byte prefix: any match of
 //     8 bytes or more is on it, so walking it newest first and keeping only
 //     strictly longer matches yields the answer whenever one exists;
-//   - otherwise a chain of positions with the same 5-byte prefix, on which
-//     every match of 5 to 7 bytes lies;
 //   - otherwise a chain of positions with the same 3-byte prefix, on which
-//     every match of 3 or 4 bytes lies (the 5-byte level keeps these walks
-//     short where many 3-byte repeats have no longer one, as in data over
-//     a few symbols);
+//     every match of 3 to 7 bytes lies;
 //   - otherwise the newest position with the same 2-byte prefix.
 // A walk stops at the window's edge or when no longer match can exist.
 #include "archive/compress.h"
@@ -29,7 +25,6 @@ namespace {
 
 constexpr size_t Window = BlockWindow;
 constexpr size_t LongPrefix = 8;
-constexpr size_t MiddlePrefix = 5;
 constexpr size_t ChainSlots = 2 * Window; // ring of predecessors, larger than the window
 constexpr size_t HashBits = 16;
 constexpr size_t None = SIZE_MAX;
@@ -131,16 +126,12 @@ struct Match {
     size_t distance = 0;
 };
 
-// No position: the end of a chain.
-constexpr uint32_t Nowhere = UINT32_MAX;
-
 class MatchFinder {
   public:
     explicit MatchFinder(std::span<const uint8_t> data)
-        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
-          middleHead_(size_t{1} << HashBits, Nowhere), shortHead_(size_t{1} << HashBits, Nowhere),
-          pairLast_(size_t{1} << 16, Nowhere), longPrev_(ChainSlots, Nowhere),
-          middlePrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
+        : data_(data), longHead_(size_t{1} << HashBits, None),
+          shortHead_(size_t{1} << HashBits, None), pairLast_(size_t{1} << 16, None),
+          longPrev_(ChainSlots, None), shortPrev_(ChainSlots, None) {}
 
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
@@ -156,13 +147,6 @@ class MatchFinder {
             // No match reaches 8 bytes, so one of 7 cannot be beaten.
             limit = LongPrefix - 1;
         }
-        if (limit >= MiddlePrefix) {
-            Match best = WalkChain(middleHead_[MiddleHash(pos)], middlePrev_, pos, limit);
-            if (best.length >= MiddlePrefix) {
-                return best;
-            }
-            limit = MiddlePrefix - 1;
-        }
         if (limit >= 3) {
             Match best = WalkChain(shortHead_[ShortHash(pos)], shortPrev_, pos, limit);
             if (best.length >= 3) {
@@ -171,7 +155,7 @@ class MatchFinder {
         }
         if (limit >= 2) {
             size_t last = pairLast_[Pair(pos)];
-            if (last != Nowhere && pos - last <= Window) {
+            if (last != None && pos - last <= Window) {
                 return {2, pos - last};
             }
         }
@@ -183,9 +167,6 @@ class MatchFinder {
         if (left >= LongPrefix) {
             Link(longHead_[LongHash(pos)], longPrev_, pos);
         }
-        if (left >= MiddlePrefix) {
-            Link(middleHead_[MiddleHash(pos)], middlePrev_, pos);
-        }
         if (left >= 3) {
             Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
         }
@@ -195,16 +176,16 @@ class MatchFinder {
     }
 
   private:
-    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
+    static void Link(size_t& head, std::vector<size_t>& prev, size_t pos) {
         prev[pos % ChainSlots] = head;
-        head = static_cast<uint32_t>(pos);
+        head = pos;
     }
 
-    Match WalkChain(size_t candidate, const std::vector<uint32_t>& prev, size_t pos,
+    Match WalkChain(size_t candidate, const std::vector<size_t>& prev, size_t pos,
                     size_t limit) const {
         const uint8_t* here = data_.data() + pos;
         Match best;
-        while (candidate != Nowhere && pos - candidate <= Window) {
+        while (candidate != None && pos - candidate <= Window) {
             const uint8_t* there = data_.data() + candidate;
             // Only a match longer than the best so far can replace it.
             if (there[best.length] == here[best.length]) {
@@ -243,11 +224,6 @@ class MatchFinder {
         uint32_t v = data_[pos] | data_[pos + 1] << 8 | data_[pos + 2] << 16;
         return (v * 2654435761u) >> (32 - HashBits);
     }
-    size_t MiddleHash(size_t pos) const {
-        uint64_t v = 0;
-        std::memcpy(&v, data_.data() + pos, MiddlePrefix);
-        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
-    }
     size_t LongHash(size_t pos) const {
         uint64_t v;
         std::memcpy(&v, data_.data() + pos, 8);
@@ -255,10 +231,8 @@ class MatchFinder {
     }
 
     std::span<const uint8_t> data_;
-    // Positions in 32 bits (a member's size is a DWORD), so that the
-    // indexes stay in the nearest caches.
-    std::vector<uint32_t> longHead_, middleHead_, shortHead_, pairLast_;
-    std::vector<uint32_t> longPrev_, middlePrev_, shortPrev_;
+    std::vector<size_t> longHead_, shortHead_, pairLast_;
+    std::vector<size_t> longPrev_, shortPrev_;
 };
 
 // ---- The best writer -------------------------------------------------------
@@ -274,6 +248,9 @@ struct Step {
 // repeat (3 bytes or more), and the nearest 2-byte repeat. The same indexes
 // as MatchFinder: every repeat of 3 bytes or more lies on the 3-byte chain,
 // every one of 8 or more on the 8-byte chain, each newest first.
+// No position: the end of a chain.
+constexpr uint32_t Nowhere = UINT32_MAX;
+
 class StepFinder {
   public:
     explicit StepFinder(std::span<const uint8_t> data)
