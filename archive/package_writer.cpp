@@ -13,6 +13,12 @@
 #include <stdexcept>
 #include <thread>
 
+// libstdc++ without a thread layer (mingw-w64's win32 thread model before
+// GCC 13) has no std::thread: there one worker compresses every member.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define FA2_ONE_WORKER 1
+#endif
+
 namespace {
 
 template <typename T> void Append(std::vector<uint8_t>& out, const T& record) {
@@ -68,6 +74,9 @@ std::vector<std::vector<uint8_t>> CompressMembers(const std::vector<PackageMembe
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
     threads = static_cast<unsigned>(std::min<size_t>(threads, members.size()));
+#ifdef FA2_ONE_WORKER
+    work();
+#else
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < threads; ++i) {
         workers.emplace_back(work);
@@ -76,6 +85,7 @@ std::vector<std::vector<uint8_t>> CompressMembers(const std::vector<PackageMembe
     for (std::thread& worker : workers) {
         worker.join();
     }
+#endif
     if (failure) {
         std::rethrow_exception(failure);
     }
