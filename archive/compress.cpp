@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <tuple>
 
 namespace {
 
@@ -232,7 +235,309 @@ class MatchFinder {
     std::vector<size_t> longPrev_, shortPrev_;
 };
 
+// ---- The best writer -------------------------------------------------------
+
+// A repeat found at one position: the nearest distance that repeats
+// `length` bytes, where no nearer distance repeats as many.
+struct Step {
+    uint32_t length;
+    uint32_t distance;
+};
+
+// For every position in turn, the nearest distance of each new longest
+// repeat (3 bytes or more), and the nearest 2-byte repeat. The same indexes
+// as MatchFinder: every repeat of 3 bytes or more lies on the 3-byte chain,
+// every one of 8 or more on the 8-byte chain, each newest first.
+// No position: the end of a chain.
+constexpr uint32_t Nowhere = UINT32_MAX;
+
+class StepFinder {
+  public:
+    explicit StepFinder(std::span<const uint8_t> data)
+        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
+          shortHead_(size_t{1} << HashBits, Nowhere), pairLast_(size_t{1} << 16, Nowhere),
+          longPrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
+
+    // Steps at pos, by growing length and distance; every earlier position
+    // must have been added.
+    void Find(size_t pos, std::vector<Step>& steps) const {
+        steps.clear();
+        const size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
+        if (limit < ShortestLongMatch) {
+            return;
+        }
+        // The nearest repeat of 8 bytes or more, from the 8-byte chain: up
+        // to its distance the 3-byte chain gives the shorter steps, and from
+        // it on the 8-byte chain the longer ones.
+        size_t longCandidate = Nowhere;
+        if (limit >= LongPrefix) {
+            longCandidate = longHead_[LongHash(pos)];
+            while (longCandidate != Nowhere && pos - longCandidate <= Window &&
+                   CommonLength(data_.data() + longCandidate, data_.data() + pos, LongPrefix) <
+                       LongPrefix) {
+                longCandidate = longPrev_[longCandidate % ChainSlots];
+            }
+            if (longCandidate != Nowhere && pos - longCandidate > Window) {
+                longCandidate = Nowhere;
+            }
+        }
+        size_t best = ShortestLongMatch - 1;
+        const size_t shortUntil = std::min(limit, LongPrefix - 1);
+        const uint8_t* here = data_.data() + pos;
+        for (size_t candidate = shortHead_[ShortHash(pos)];
+             candidate != Nowhere && pos - candidate <= Window && best < shortUntil &&
+             (longCandidate == Nowhere || candidate > longCandidate);
+             candidate = shortPrev_[candidate % ChainSlots]) {
+            const uint8_t* there = data_.data() + candidate;
+            if (there[best] == here[best]) {
+                const size_t length = CommonLength(there, here, shortUntil);
+                if (length > best) {
+                    best = length;
+                    steps.push_back(
+                        {static_cast<uint32_t>(length), static_cast<uint32_t>(pos - candidate)});
+                }
+            }
+        }
+        if (longCandidate != Nowhere) {
+            Walk(longCandidate, longPrev_, pos, limit, best, steps);
+        }
+    }
+
+    // The distance of the nearest 2-byte repeat at pos, or 0.
+    size_t NearestPair(size_t pos) const {
+        if (data_.size() - pos < ShortMatchLength) {
+            return 0;
+        }
+        const size_t last = pairLast_[Pair(pos)];
+        return last == Nowhere ? 0 : pos - last;
+    }
+
+    void Add(size_t pos) {
+        size_t left = data_.size() - pos;
+        if (left >= LongPrefix) {
+            Link(longHead_[LongHash(pos)], longPrev_, pos);
+        }
+        if (left >= 3) {
+            Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
+        }
+        if (left >= 2) {
+            pairLast_[Pair(pos)] = pos;
+        }
+    }
+
+  private:
+    // Walks a chain newest first within the window, adding a step for each
+    // repeat longer than best, until best reaches the limit.
+    void Walk(size_t candidate, const std::vector<uint32_t>& prev, size_t pos, size_t limit,
+              size_t& best, std::vector<Step>& steps) const {
+        const uint8_t* here = data_.data() + pos;
+        while (candidate != Nowhere && pos - candidate <= Window && best < limit) {
+            const uint8_t* there = data_.data() + candidate;
+            if (there[best] == here[best]) {
+                const size_t length = CommonLength(there, here, limit);
+                if (length > best) {
+                    best = length;
+                    steps.push_back(
+                        {static_cast<uint32_t>(length), static_cast<uint32_t>(pos - candidate)});
+                }
+            }
+            candidate = prev[candidate % ChainSlots];
+        }
+    }
+
+    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
+        prev[pos % ChainSlots] = head;
+        head = static_cast<uint32_t>(pos);
+    }
+    static size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+        size_t n = 0;
+        while (n + 8 <= limit) {
+            uint64_t x, y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) {
+                return n + std::countr_zero(x ^ y) / 8;
+            }
+            n += 8;
+        }
+        while (n < limit && a[n] == b[n]) {
+            ++n;
+        }
+        return n;
+    }
+    size_t Pair(size_t pos) const { return data_[pos] | data_[pos + 1] << 8; }
+    size_t ShortHash(size_t pos) const {
+        uint32_t v = data_[pos] | data_[pos + 1] << 8 | data_[pos + 2] << 16;
+        return (v * 2654435761u) >> (32 - HashBits);
+    }
+    size_t LongHash(size_t pos) const {
+        uint64_t v;
+        std::memcpy(&v, data_.data() + pos, 8);
+        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
+    }
+
+    // Positions in 32 bits (a member's size is a DWORD): the chains are
+    // walked at every position, so they should stay in the nearest caches.
+    std::span<const uint8_t> data_;
+    std::vector<uint32_t> longHead_, shortHead_, pairLast_;
+    std::vector<uint32_t> longPrev_, shortPrev_;
+};
+
+// Costs in bits: a data byte is 8, a control bit 1.
+constexpr uint32_t LiteralCost = 1 + 8;
+constexpr uint32_t NearShortCost = 3 + 8;
+constexpr uint32_t WideShortCost = 3 + 8 + WideShortLowBits;
+
+constexpr uint32_t SelectorBits(uint32_t index, uint32_t count) {
+    return index + (index + 1 < count ? 1 : 0);
+}
+
+// A long match's distance code: 0,0, the range's selecting bits, the byte
+// and the low bits.
+uint32_t LongDistanceCost(size_t distance) {
+    uint32_t r = 0;
+    while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
+        ++r;
+    }
+    return 2 + SelectorBits(r, DistanceRangeCount) + 8 + DistanceRanges[r].LowBits;
+}
+
+// The length code of each length from 3 to 282: selecting bits and the
+// extra bits, or the length byte.
+struct LengthCosts {
+    uint8_t bits[LongestMatch + 1];
+};
+constexpr LengthCosts MakeLengthCosts() {
+    LengthCosts costs{};
+    for (uint32_t l = 0; l < LengthCodeCount; ++l) {
+        for (uint32_t length = LengthCodes[l].First; length < LengthCodeEnd(LengthCodes[l]);
+             ++length) {
+            costs.bits[length] =
+                static_cast<uint8_t>(SelectorBits(l, LengthCodeCount) + LengthCodes[l].ExtraBits);
+        }
+    }
+    return costs;
+}
+constexpr LengthCosts LengthCost = MakeLengthCosts();
+
+// A code on the path: the length it covers and its distance (0: literal).
+uint32_t PackChoice(uint32_t length, uint32_t distance) {
+    return length << 16 | distance;
+}
+
+// Lengths from here to LongestMatch all cost the same bits (the last length
+// code and its byte).
+constexpr size_t FlatLengthsFrom = LengthCodes[LengthCodeCount - 1].First;
+static_assert(LengthCost.bits[FlatLengthsFrom] == LengthCost.bits[LongestMatch]);
+
+// A long match from `start` at one distance to every position in [from, to],
+// all at the same cost: the lengths of the last length code.
+struct Span {
+    uint64_t bits;
+    uint32_t start;
+    uint32_t distance;
+    uint32_t from;
+    uint32_t to;
+    bool operator>(const Span& other) const {
+        return std::tie(bits, start, distance) > std::tie(other.bits, other.start, other.distance);
+    }
+};
+
 } // namespace
+
+std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
+    const size_t n = data.size();
+    // cost[p]: the fewest bits that code the first p bytes. Edges reach at
+    // most LongestMatch ahead, so a ring of costs suffices; choice[p] keeps
+    // the last code of that cheapest way. Long matches of the last length
+    // code cost the same for every length, so each repeat's such lengths are
+    // one span, kept until it ends: a run of N repeated bytes then costs
+    // N spans instead of N x LongestMatch edges.
+    constexpr size_t Ring = 512;
+    static_assert(Ring > LongestMatch && (Ring & (Ring - 1)) == 0);
+    constexpr uint64_t Unreached = UINT64_MAX;
+    std::vector<uint64_t> cost(Ring, Unreached);
+    std::vector<uint32_t> choice(n + 1, 0);
+    std::vector<std::vector<Span>> starting(Ring); // spans by their first position
+    std::priority_queue<Span, std::vector<Span>, std::greater<Span>> spans;
+    cost[0] = 0;
+    StepFinder finder(data);
+    std::vector<Step> steps;
+    auto relax = [&](size_t to, uint64_t bits, uint32_t length, uint32_t distance) {
+        uint64_t& slot = cost[to & (Ring - 1)];
+        if (bits < slot) {
+            slot = bits;
+            choice[to] = PackChoice(length, distance);
+        }
+    };
+    for (size_t pos = 0;; ++pos) {
+        // The cheapest span that covers pos.
+        for (const Span& span : starting[pos & (Ring - 1)]) {
+            spans.push(span);
+        }
+        starting[pos & (Ring - 1)].clear();
+        while (!spans.empty() && spans.top().to < pos) {
+            spans.pop();
+        }
+        if (!spans.empty()) {
+            const Span& span = spans.top();
+            relax(pos, span.bits, static_cast<uint32_t>(pos - span.start), span.distance);
+        }
+        if (pos == n) {
+            break;
+        }
+        const uint64_t here = cost[pos & (Ring - 1)];
+        cost[pos & (Ring - 1)] = Unreached; // the slot of pos + Ring
+        relax(pos + 1, here + LiteralCost, 1, 0);
+        if (const size_t pair = finder.NearestPair(pos); pair != 0 && pair <= ShortMatchReach) {
+            relax(pos + 2, here + (pair <= NearShortReach ? NearShortCost : WideShortCost),
+                  ShortMatchLength, static_cast<uint32_t>(pair));
+        }
+        finder.Find(pos, steps);
+        size_t length = ShortestLongMatch;
+        for (const Step& step : steps) {
+            const uint64_t base = here + LongDistanceCost(step.distance);
+            for (; length <= step.length && length < FlatLengthsFrom; ++length) {
+                relax(pos + length, base + LengthCost.bits[length], static_cast<uint32_t>(length),
+                      step.distance);
+            }
+            if (length <= step.length) {
+                starting[(pos + length) & (Ring - 1)].push_back(
+                    {base + LengthCost.bits[FlatLengthsFrom], static_cast<uint32_t>(pos),
+                     step.distance, static_cast<uint32_t>(pos + length),
+                     static_cast<uint32_t>(pos + step.length)});
+                length = step.length + 1;
+            }
+        }
+        finder.Add(pos);
+    }
+
+    // The path back from the end, then its codes in order.
+    std::vector<uint32_t> path;
+    for (size_t pos = n; pos > 0;) {
+        path.push_back(choice[pos]);
+        pos -= choice[pos] >> 16;
+    }
+    BitStream stream;
+    size_t pos = 0;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const uint32_t length = *it >> 16;
+        const uint32_t distance = *it & 0xFFFF;
+        if (distance == 0) {
+            WriteLiteral(stream, data[pos]);
+        } else if (length == ShortMatchLength) {
+            WriteShortMatch(stream, distance);
+        } else {
+            WriteLongMatch(stream, distance, length);
+        }
+        pos += length;
+    }
+    return stream.Finish();
+}
+
+std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data) {
+    return writer == BlockWriter::Best ? CompressBlockBest(data) : CompressBlock(data);
+}
 
 std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
     BitStream stream;

@@ -10,3 +10,21 @@
 // matches only as short matches (distance <= 2303), the end marker, and the
 // single 1 bit after it where the last control word has room.
 std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data);
+
+// How a writer chooses its codes: Greedy is CompressBlock, which reproduces
+// the original packages; Best is CompressBlockBest.
+enum class BlockWriter { Greedy, Best };
+
+// The smallest block this format allows for data, up to the packing of
+// control bits into words: a shortest path over every position, where the
+// edges are a literal, the short match at the nearest 2-byte repeat, and for
+// each length from 3 to 282 the long match at the nearest distance that
+// repeats that many bytes (every code's cost in bits is fixed, and grows
+// with the distance range, so the nearest distance is the cheapest). The
+// path minimises 8 x data bytes + control bits; a block's length is its data
+// bytes plus 4 bytes per started word, so the block is at most 3 bytes
+// longer than the shortest possible (31 bits of slack over the bit count,
+// less than 4 bytes). Decoded by the same decoder as every block.
+std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data);
+
+std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data);

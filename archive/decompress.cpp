@@ -4,7 +4,9 @@
 
 #include "archive/format.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -142,39 +144,74 @@ template <bool Checked> inline DWORD TakeLongLength(BlockCursor& c) {
     return LengthCodes[5].First + TakeByte<Checked>(c);
 }
 
-// Appends length bytes that repeat the output distance bytes back, in the
-// widest units that give the same bytes as a copy one byte at a time. Writes
-// nothing past out + length.
+// Moves of 4, 8 and 16 bytes through a register: every unit is read whole
+// before it is stored, so source and destination may overlap.
+inline void Move4(BYTE* to, const BYTE* from) {
+    uint32_t unit;
+    std::memcpy(&unit, from, sizeof unit);
+    std::memcpy(to, &unit, sizeof unit);
+}
+inline void Move8(BYTE* to, const BYTE* from) {
+    uint64_t unit;
+    std::memcpy(&unit, from, sizeof unit);
+    std::memcpy(to, &unit, sizeof unit);
+}
+inline void Move16(BYTE* to, const BYTE* from) {
+    BYTE unit[16];
+    std::memcpy(unit, from, sizeof unit);
+    std::memcpy(to, unit, sizeof unit);
+}
+
+// Unit of the wide match copies.
+constexpr DWORD WideUnit = 8;
+
+// Appends length bytes that repeat the output distance bytes back, the same
+// bytes as a copy one at a time, and writes nothing past out + length.
+// From a distance of WideUnit on, a unit reads only bytes written before it
+// (the last unit is placed to end exactly at out + length and rewrites bytes
+// with the values they already have). A shorter distance first gets bytes
+// one at a time up to the smallest whole number of its periods that spans a
+// unit; from there on the output repeats at that longer distance.
 inline void CopyMatch(BYTE* out, DWORD distance, DWORD length) {
+    if (distance < WideUnit) {
+        const DWORD period = (WideUnit + distance - 1) / distance * distance;
+        const DWORD head = length < period ? length : period;
+        const BYTE* from = out - distance;
+        for (DWORD i = 0; i < head; ++i) {
+            out[i] = from[i];
+        }
+        if (length == head) {
+            return;
+        }
+        out += period;
+        length -= period;
+        distance = period;
+    }
     const BYTE* from = out - distance;
-    if (distance == 1) {
-        std::memset(out, from[0], length);
-        return;
-    }
-    if (distance == 2 || distance == 3) {
-        // Four bytes of the pattern, stored every `distance` bytes: for
-        // distance 2 the unit holds the pattern twice, for distance 3 its
-        // fourth byte is rewritten by the next store with the same value.
-        BYTE unit[4] = {from[0], from[1], from[distance == 2 ? 0 : 2], from[distance == 2 ? 1 : 0]};
-        DWORD step = distance == 2 ? 4 : 3;
-        while (length >= 4) {
-            std::memcpy(out, unit, 4);
-            out += step;
-            length -= step;
-        }
-        for (DWORD i = 0; i < length; ++i) {
-            out[i] = (out - distance)[i];
+    if (length <= 2 * WideUnit) {
+        if (length >= WideUnit) {
+            Move8(out, from);
+            Move8(out + length - WideUnit, from + length - WideUnit);
+        } else if (length >= 4) {
+            Move4(out, from);
+            Move4(out + length - 4, from + length - 4);
+        } else {
+            out[0] = from[0];
+            out[length / 2] = from[length / 2];
+            out[length - 1] = from[length - 1];
         }
         return;
     }
-    // Each four-byte unit reads only bytes written before it.
-    while (length >= 4) {
-        std::memcpy(out, out - distance, 4);
-        out += 4;
-        length -= 4;
-    }
-    for (DWORD i = 0; i < length; ++i) {
-        out[i] = (out - distance)[i];
+    if (distance >= 2 * WideUnit) {
+        for (DWORD i = 0; i + 16 < length; i += 16) {
+            Move16(out + i, from + i);
+        }
+        Move16(out + length - 16, from + length - 16);
+    } else {
+        for (DWORD i = 0; i + WideUnit < length; i += WideUnit) {
+            Move8(out + i, from + i);
+        }
+        Move8(out + length - WideUnit, from + length - WideUnit);
     }
 }
 
@@ -235,19 +272,277 @@ template <bool Checked> inline CodeResult DecodeCode(BlockCursor& c) {
     return CodeDone;
 }
 
-// The hot loop: while far from both ends, codes are decoded without any test
-// on input or output positions; near either end every read and write is
-// checked. Only the distance of each match is always compared with the output
-// so far.
-CodeResult DecodeBlock(BlockCursor& c) {
-    for (;;) {
-        while (static_cast<DWORD>(c.inEnd - c.in) >= LongestCode &&
-               static_cast<DWORD>(c.outEnd - c.out) >= LongestMatch) {
-            CodeResult result = DecodeCode<false>(c);
-            if (result != CodeDone) {
-                return result;
-            }
+// ---- The fast loop ---------------------------------------------------------
+
+// 16 bytes in one register (plain scalar code where the target has no
+// vector unit).
+typedef BYTE Bytes16 __attribute__((vector_size(16)));
+constexpr DWORD BlendUnit = sizeof(Bytes16);
+
+// Stores the first count (0 to 16) bytes of from at to; the other bytes of
+// the 16 at to are stored back with the values they hold. All 16 source bytes
+// are read before anything is stored.
+inline void Blend16(BYTE* to, const BYTE* from, DWORD count) {
+    // 16 bytes of 0xFF then 16 zeros: the 16 bytes at 16 - count hold the
+    // mask of the first count bytes.
+    static constexpr BYTE Masks[2 * BlendUnit] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Bytes16 source;
+    Bytes16 target;
+    Bytes16 mask;
+    std::memcpy(&source, from, BlendUnit);
+    std::memcpy(&target, to, BlendUnit);
+    std::memcpy(&mask, Masks + BlendUnit - count, BlendUnit);
+    target = (source & mask) | (target & ~mask);
+    std::memcpy(to, &target, BlendUnit);
+}
+
+// A match copy in the fast loop, which may store up to BlendUnit - 1 bytes
+// past out + length, each with the value it holds. From a distance of
+// BlendUnit on, each unit reads only bytes written before it. A shorter
+// distance first gets bytes one at a time up to the smallest whole number
+// of its periods that spans 8 bytes, from where the output repeats at that
+// longer distance; 8-byte units then read only bytes written before them.
+inline void CopyMatchWide(BYTE* out, DWORD distance, DWORD length) {
+    if (distance >= BlendUnit) {
+        const BYTE* from = out - distance;
+        DWORD i = 0;
+        for (; i + BlendUnit <= length; i += BlendUnit) {
+            Move16(out + i, from + i);
         }
+        Blend16(out + i, from + i, length - i);
+        return;
+    }
+    if (distance < WideUnit) {
+        const DWORD period = (WideUnit + distance - 1) / distance * distance;
+        const DWORD head = length < period ? length : period;
+        const BYTE* from = out - distance;
+        for (DWORD i = 0; i < head; ++i) {
+            out[i] = from[i];
+        }
+        if (length == head) {
+            return;
+        }
+        out += period;
+        length -= period;
+        distance = period;
+    }
+    const BYTE* from = out - distance;
+    DWORD i = 0;
+    for (; i + WideUnit <= length; i += WideUnit) {
+        Move8(out + i, from + i);
+    }
+    // The last 0 to 7 bytes one at a time.
+    for (; i < length; ++i) {
+        out[i] = from[i];
+    }
+}
+
+// What the top bits of a match code say before its data byte: code 0,1,0 and
+// 0,1,1 are the short matches, 0,0 and the selecting bits of a distance range
+// the long ones. Indexed by the code's first PrefixIndexBits bits.
+struct MatchPrefix {
+    uint8_t bits;    // control bits before the data byte
+    uint8_t lowBits; // distance bits after it
+    uint8_t isLong;  // a length code follows
+    uint16_t first;  // smallest distance
+};
+// The length code that follows a long match's distance, indexed by its first
+// LengthIndexBits bits.
+struct MatchLength {
+    uint8_t bits;      // selecting bits
+    uint8_t extraBits; // control bits of the extra value
+    uint8_t isByte;    // the extra value is a data byte instead
+    uint16_t first;
+};
+
+constexpr int PrefixIndexBits = 2 + DistanceRangeCount - 1;
+constexpr int LengthIndexBits = LengthCodeCount - 1;
+
+// The length table's last entry is the short matches' fixed length.
+constexpr uint32_t ShortIndex = 1u << LengthIndexBits;
+struct MatchTables {
+    MatchPrefix prefix[1 << PrefixIndexBits];
+    MatchLength length[ShortIndex + 1];
+};
+
+constexpr MatchTables MakeMatchTables() {
+    MatchTables t{};
+    for (uint32_t index = 0; index < (1u << PrefixIndexBits); ++index) {
+        // Bits of the index from the top: index bit PrefixIndexBits - 1 - i
+        // is the code's bit i. Bit 0 is the match flag (0).
+        auto bit = [index](int i) { return (index >> (PrefixIndexBits - 1 - i)) & 1; };
+        MatchPrefix entry{};
+        if (bit(1)) {
+            const bool wide = bit(2);
+            entry = {3, static_cast<uint8_t>(wide ? WideShortLowBits : 0), 0,
+                     static_cast<uint16_t>(wide ? WideShortFirst : 1)};
+        } else {
+            uint32_t range = 0;
+            while (range + 1 < DistanceRangeCount && !bit(2 + static_cast<int>(range))) {
+                ++range;
+            }
+            const uint32_t select = range + (range + 1 < DistanceRangeCount ? 1 : 0);
+            entry = {static_cast<uint8_t>(2 + select),
+                     static_cast<uint8_t>(DistanceRanges[range].LowBits), 1,
+                     static_cast<uint16_t>(DistanceRanges[range].First)};
+        }
+        t.prefix[index] = entry;
+    }
+    for (uint32_t index = 0; index < (1u << LengthIndexBits); ++index) {
+        uint32_t code = 0;
+        while (code + 1 < LengthCodeCount && !((index >> (LengthIndexBits - 1 - code)) & 1)) {
+            ++code;
+        }
+        const bool last = code + 1 == LengthCodeCount;
+        t.length[index] = {static_cast<uint8_t>(code + (last ? 0 : 1)),
+                           static_cast<uint8_t>(last ? 0 : LengthCodes[code].ExtraBits),
+                           static_cast<uint8_t>(last ? 1 : 0),
+                           static_cast<uint16_t>(LengthCodes[code].First)};
+    }
+    t.length[ShortIndex] = {0, 0, 0, ShortMatchLength};
+    return t;
+}
+constexpr MatchTables Tables = MakeMatchTables();
+// The end marker reads as a wide short match one past the widest distance.
+constexpr DWORD EndMarkerDistance = ShortMatchReach + 1;
+
+// The top count (0 to 63) bits of a 64-bit window.
+inline DWORD Top(uint64_t window, int count) {
+    return static_cast<DWORD>((window >> 1) >> (63 - count));
+}
+
+// The fast loop's margins: how far from both ends a step may start. A step
+// is a fresh control word if one is due, the run of literals its leading
+// one bits flag (read and stored as two 16-byte blends), then, unless the
+// run used up the word, one match code (two data bytes and a word at most)
+// and its copy (a longest match and a blend's spill).
+constexpr DWORD FastInputMargin = ControlWordBytes + 2 * BlendUnit + LongestCode;
+constexpr DWORD FastOutputMargin = 2 * BlendUnit + LongestMatch + BlendUnit;
+static_assert(2 * BlendUnit >= ControlWordBits, "two blends hold a word's literals");
+
+// The hot loop, run while both ends are at least the margins away, so that
+// nothing in it tests a position; only a match's distance is compared with
+// the output so far. A step has few branches whose way depends on the data:
+// runs of literals and match codes are decoded by counts, two small tables
+// and shifts, and copied in 16-byte units.
+//
+// Control bits not yet taken sit at the top of `word`, zeros below them, so
+// the count of its leading one bits is the run of literal flags. A match
+// code's selecting bits are looked up in the word; a lookup that reads past
+// the bits left (zeros there) can only come out longer than those bits, and
+// such a code is taken bit by bit. Otherwise the code's other bits come from
+// a 64-bit window of the bits left and the next control word, which, if the
+// code reaches it, is read after the distance byte: that is where the block
+// holds it, since a word is read when its first bit is wanted. A long
+// match's length byte follows that word when the code uses it, since the
+// length's selecting bits are the code's last control bits.
+CodeResult DecodeFast(BlockCursor& c) {
+    const BYTE* in = c.in;
+    BYTE* out = c.out;
+    DWORD word = c.word;
+    int bitsLeft = c.bitsLeft;
+    // Kept apart from c: stores to the output may alias its fields.
+    const BYTE* const inEnd = c.inEnd;
+    BYTE* const outStart = c.outStart;
+    BYTE* const outEnd = c.outEnd;
+    CodeResult result = CodeDone;
+    while (static_cast<DWORD>(inEnd - in) >= FastInputMargin &&
+           static_cast<DWORD>(outEnd - out) >= FastOutputMargin) {
+        // A fresh control word when the last is used up, without a branch.
+        DWORD fresh;
+        std::memcpy(&fresh, in, ControlWordBytes);
+        const bool empty = bitsLeft == 0;
+        word = empty ? fresh : word;
+        in += empty ? ControlWordBytes : 0;
+        bitsLeft = empty ? static_cast<int>(ControlWordBits) : bitsLeft;
+
+        // A run of literals (perhaps none): one flag bit each, their bytes
+        // side by side. (A bit below the word keeps the count defined when
+        // all 32 bits are ones.)
+        const int run = __builtin_clzll(uint64_t{~word} << ControlWordBits | (1ull << 31));
+        Blend16(out, in, run < 16 ? run : 16);
+        Blend16(out + BlendUnit, in + BlendUnit, run < 16 ? 0 : run - 16);
+        in += run;
+        out += run;
+        word = static_cast<DWORD>(uint64_t{word} << run);
+        bitsLeft -= run;
+        if (bitsLeft == 0) {
+            continue;
+        }
+
+        // A match code (or the end marker). Its selecting bits mostly lie in
+        // this word; when they do not (at most PrefixIndexBits - 1 bits were
+        // left), the code is taken bit by bit.
+        const MatchPrefix& prefix = Tables.prefix[word >> (ControlWordBits - PrefixIndexBits)];
+        if (prefix.bits > bitsLeft) {
+            c.in = in;
+            c.out = out;
+            c.word = word;
+            c.bitsLeft = bitsLeft;
+            result = DecodeCode<false>(c);
+            in = c.in;
+            out = c.out;
+            word = c.word;
+            bitsLeft = c.bitsLeft;
+            if (result != CodeDone) {
+                break;
+            }
+            continue;
+        }
+        // The rest of the code's bits from a window of this word's bits left
+        // and the next word, which then follows the distance byte.
+        DWORD next;
+        std::memcpy(&next, in + 1, ControlWordBytes);
+        const uint64_t window =
+            (uint64_t{word} << ControlWordBits) | (uint64_t{next} << (ControlWordBits - bitsLeft));
+        const int lengthAt = prefix.bits + prefix.lowBits;
+        const MatchLength& code =
+            Tables.length[prefix.isLong ? Top(window << lengthAt, LengthIndexBits) : ShortIndex];
+        const int extraAt = lengthAt + code.bits;
+        const int bits = extraAt + code.extraBits;
+        const bool usesNext = bits > bitsLeft;
+        const DWORD distance = prefix.first + (DWORD{in[0]} << prefix.lowBits) +
+                               Top(window << prefix.bits, prefix.lowBits);
+        const DWORD lengthByte = in[1 + (usesNext ? ControlWordBytes : 0)];
+        const DWORD extra = code.isByte ? lengthByte : Top(window << extraAt, code.extraBits);
+        const DWORD length = code.first + extra;
+        in += 1 + code.isByte + (usesNext ? ControlWordBytes : 0);
+        // The bits left: of the next word when the code reached into it,
+        // else of this one, with zeros below them.
+        bitsLeft += (usesNext ? static_cast<int>(ControlWordBits) : 0) - bits;
+        word = static_cast<DWORD>((window << bits) >> ControlWordBits) &
+               static_cast<DWORD>(~uint64_t{0} << (ControlWordBits - bitsLeft));
+        if (length == ShortMatchLength && distance == EndMarkerDistance) {
+            result = CodeEnd;
+            break;
+        }
+        if (distance > static_cast<DWORD>(out - outStart)) {
+            // The code is read; it writes nothing.
+            result = CodeDistanceBeforeStart;
+            break;
+        }
+        if (distance >= BlendUnit && length <= BlendUnit) {
+            Blend16(out, out - distance, length);
+        } else {
+            CopyMatchWide(out, distance, length);
+        }
+        out += length;
+    }
+    c.in = in;
+    c.out = out;
+    c.word = word;
+    c.bitsLeft = bitsLeft;
+    return result;
+}
+
+// The fast loop while far from both ends, then code by code with every read
+// and write checked.
+CodeResult DecodeBlock(BlockCursor& c) {
+    if (CodeResult result = DecodeFast(c); result != CodeDone) {
+        return result;
+    }
+    for (;;) {
         CodeResult result = DecodeCode<true>(c);
         if (result != CodeDone) {
             return result;

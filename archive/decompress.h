@@ -25,8 +25,10 @@ struct BlockDecodeResult {
 // destination (room for capacity bytes) and fills *result. Returns 1 when the
 // end marker is reached; 0 when the output would pass the capacity, the block
 // would be read past its end, or a match reaches before the start of the
-// output. Never reads or writes out of those bounds, reads the block only up
-// to its end marker and writes nothing past the decoded bytes. Allocates
-// nothing and keeps no state.
+// output. Never reads or writes out of those bounds. Consumes the block only
+// up to its end marker (while far from its end it may look at bytes after
+// the code it decodes) and changes no byte past the decoded bytes (while far
+// from the capacity it may store some back with the values they hold).
+// Allocates nothing and keeps no state.
 int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD sourceLength,
                     BlockDecodeResult* result);

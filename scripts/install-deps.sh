@@ -8,6 +8,9 @@ packages=(
     mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine32:i386 wine64 xvfb x11-utils locales fonts-ipafont-gothic imagemagick
     python3-pefile llvm dpkg-dev osslsigncode openssl
+    # The benchmark alone: the codecs it compares with, GNU time for peak
+    # memory, and PNG images for its corpus.
+    zlib1g-dev liblz4-dev libzstd-dev time bc oxygen-icon-theme
 )
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -133,6 +133,48 @@ TEST_F(CreateTest, DirectoryFormFollowsPlainDirectoryFlag) {
     }
 }
 
+TEST_F(CreateTest, PackageIsTheSameOnAnyNumberOfThreadsAndBestRoundTrips) {
+    // Members of different sizes and kinds, so that workers finish out of
+    // order; one stored, one empty.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "entry " + std::to_string(i % 97) + " = value " + std::to_string(i % 13) + "\r\n";
+    }
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"BIG.TXT", text}, {"RANDOM.BIN", RandomBytes(70000)},  {"SMALL.INI", "a=1\r\na=1\r\n"},
+        {"EMPTY.DAT", ""}, {"PLAIN.PAK", text.substr(0, 5000)}, {"HALF.TXT", text.substr(40000)}};
+    std::vector<std::string> files;
+    for (const auto& [name, content] : inputs) {
+        WriteBytes(Path(name), Bytes(content));
+        SetModificationTime(Path(name), {1714566896, 0});
+        files.push_back(name);
+    }
+    auto create = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"create", out};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        arguments.insert(arguments.end(), {"--store", "*.PAK"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ToolResult created = Run(arguments);
+        EXPECT_EQ(created.exitCode, 0) << created.err;
+        return ReadBytes(Path(out));
+    };
+    const std::vector<uint8_t> one = create("one.fa2", {"-j", "1"});
+    EXPECT_EQ(create("four.fa2", {"--jobs", "4"}), one);
+    EXPECT_EQ(create("cores.fa2", {}), one);
+    const std::vector<uint8_t> best = create("best.fa2", {"--best", "-j", "1"});
+    EXPECT_EQ(create("best3.fa2", {"--best", "-j", "3"}), best);
+    EXPECT_LT(best.size(), one.size());
+
+    ToolResult tested = Run({"test", "best.fa2"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    ToolResult extracted = Run({"extract", "best.fa2", "-C", "out"});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    for (const auto& [name, content] : inputs) {
+        EXPECT_EQ(ReadBytes(Path("out") / name), Bytes(content)) << name;
+    }
+    EXPECT_EQ(Run({"create", "x.fa2", "BIG.TXT", "-j", "0"}).exitCode, 2);
+}
+
 TEST_F(CreateTest, JapaneseNamesBecomeCodePage932AndComeBack) {
     // The second name holds 0x5C as the trail byte of two characters.
     const std::vector<std::string> hostNames = {Utf8(u8"アップ.INI"), Utf8(u8"ソフト表.txt")};

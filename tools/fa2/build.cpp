@@ -25,6 +25,7 @@ struct BuildOptions {
     std::string stub;
     std::vector<std::string> storeGlobs;
     bool allowLintErrors = false;
+    Packing packing;
 };
 
 constexpr const char* StubName = "UPDATE-STUB.EXE";
@@ -66,7 +67,8 @@ std::string Hex32(uint32_t value) {
 }
 
 void RunBuild(const BuildOptions& options) {
-    const PackageSource source = ReadPackageSource(options.source, options.storeGlobs);
+    const PackageSource source =
+        ReadPackageSource(options.source, options.storeGlobs, options.packing);
     // The checks of fa2 lint, on the package as it will ship.
     const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
     for (const LintFinding& finding : findings) {
@@ -139,5 +141,6 @@ void AddBuildCommand(CLI::App& app) {
         ->allow_extra_args(false);
     command->add_flag("--allow-lint-errors", options->allowLintErrors,
                       "build even when lint finds errors, printing each one let through");
+    AddPackingOptions(*command, options->packing);
     command->callback([options] { RunBuild(*options); });
 }

@@ -15,13 +15,14 @@ struct CreateOptions {
     std::vector<std::string> files;
     std::vector<std::string> storeGlobs;
     bool plainDirectory = false;
+    Packing packing;
 };
 
 void RunCreate(const CreateOptions& options) {
     const std::vector<PackageMemberSource> members =
         ReadMemberFiles(options.files, options.storeGlobs);
     const std::vector<uint8_t> package =
-        WriteMembers(options.output, members, options.plainDirectory);
+        WriteMembers(options.output, members, options.plainDirectory, options.packing);
     if (const std::string problem = WriteFileAtomically(options.output, package, nullptr);
         !problem.empty()) {
         throw ToolError(options.output, problem);
@@ -45,5 +46,6 @@ void AddCreateCommand(CLI::App& app) {
         ->allow_extra_args(false);
     command->add_flag("--plain-directory", options->plainDirectory,
                       "write the directory uncompressed");
+    AddPackingOptions(*command, options->packing);
     command->callback([options] { RunCreate(*options); });
 }

@@ -118,9 +118,22 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder) {
     return paths;
 }
 
+void AddPackingOptions(CLI::App& command, Packing& packing) {
+    command.add_flag_function(
+        "--best", [&packing](std::int64_t) { packing.writer = BlockWriter::Best; },
+        "give each member the smallest block the format allows (slower; the default greedy "
+        "blocks are those of the original packages)");
+    command
+        .add_option("-j,--jobs", packing.threads,
+                    "compress on N threads at once (default: one per core); the package is "
+                    "the same for any N")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+}
+
 std::vector<uint8_t> WriteMembers(const std::string& output,
                                   const std::vector<PackageMemberSource>& members,
-                                  bool plainDirectory) {
+                                  bool plainDirectory, const Packing& packing) {
     uint64_t totalBytes = 0;
     for (const PackageMemberSource& member : members) {
         totalBytes += member.data.size();
@@ -128,9 +141,9 @@ std::vector<uint8_t> WriteMembers(const std::string& output,
     Progress progress(members.size(), totalBytes);
     std::vector<uint8_t> package;
     try {
-        package = WritePackage(members, plainDirectory, [&](const PackageMemberSource& member) {
-            progress.MemberDone(member.data.size());
-        });
+        package = WritePackage(
+            members, plainDirectory, packing.writer, packing.threads,
+            [&](const PackageMemberSource& member) { progress.MemberDone(member.data.size()); });
     } catch (const std::invalid_argument& error) {
         progress.Finish();
         throw ToolError(output, error.what());

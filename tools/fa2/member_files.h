@@ -4,6 +4,8 @@
 
 #include "archive/package_writer.h"
 
+#include <CLI/CLI.hpp>
+
 #include <string>
 #include <vector>
 
@@ -26,7 +28,16 @@ std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>&
 // entries, and names that cannot be members.
 std::vector<std::string> FolderMemberFiles(const std::string& folder);
 
+// How members are compressed: the block writer, and on how many threads
+// (0: one per core).
+struct Packing {
+    BlockWriter writer = BlockWriter::Greedy;
+    unsigned threads = 0;
+};
+// --best and -j N, which create and build share.
+void AddPackingOptions(CLI::App& command, Packing& packing);
+
 // WritePackage, reporting each finished member to progress.
 std::vector<uint8_t> WriteMembers(const std::string& output,
                                   const std::vector<PackageMemberSource>& members,
-                                  bool plainDirectory);
+                                  bool plainDirectory, const Packing& packing);

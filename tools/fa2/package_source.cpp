@@ -9,14 +9,14 @@
 
 #include <filesystem>
 
-PackageSource ReadPackageSource(const std::string& path,
-                                const std::vector<std::string>& storeGlobs) {
+PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+                                const Packing& packing) {
     PackageSource source;
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
         const std::vector<PackageMemberSource> members =
             ReadMemberFiles(FolderMemberFiles(path), storeGlobs);
-        source.package = WriteMembers(path, members, false);
+        source.package = WriteMembers(path, members, false, packing);
         source.members = members.size();
         source.fromFolder = true;
         return source;

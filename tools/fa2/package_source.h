@@ -2,6 +2,8 @@
 // UPDATE.EXE whose package is taken.
 #pragma once
 
+#include "tools/fa2/member_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +15,8 @@ struct PackageSource {
 };
 
 // A folder becomes a package (members in FolderMemberFiles order, storage by
-// storeGlobs, progress shown while compressing); a file is read as a package
-// or an image and every member is decoded once to make sure it is sound.
-// Throws ToolError naming what is wrong.
-PackageSource ReadPackageSource(const std::string& path,
-                                const std::vector<std::string>& storeGlobs);
+// storeGlobs, compressed as packing says, progress shown while compressing); a file is read as a
+// package or an image and every member is decoded once to make sure it is sound. Throws ToolError
+// naming what is wrong.
+PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+                                const Packing& packing = {});

@@ -61,6 +61,14 @@ std::vector<Sample> Samples() {
         {"Exactly282", RepeatAfter(300, 282)},
         {"Over282", RepeatAfter(300, 290)},
         {"PairsAroundShortReach", PairsAroundShortReach()},
+        // Four symbols repeating one byte beyond the window: many short
+        // repeats, none of 8 bytes within reach.
+        {"FewSymbolsOverTheWindow",
+         samples::Periodic(12000,
+                           [] {
+                               std::vector<uint8_t> pattern = samples::Random(8193, 12, 4);
+                               return std::string(pattern.begin(), pattern.end());
+                           }())},
     };
 }
 

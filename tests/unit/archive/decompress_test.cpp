@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -379,6 +380,99 @@ TEST(DecompressBlock, ConsumesExactlyTheWritersBlock) {
                                     static_cast<DWORD>(followed.size()), &result));
         EXPECT_EQ(result.Consumed, block.size());
         EXPECT_EQ(out, data);
+    }
+}
+
+// Random streams of every code, long enough for the decoder's fast loop:
+// literal runs of every length up to a whole word, short and long matches
+// with distances from every range (small ones too, where copies overlap) and
+// every length code, with the control words falling anywhere in the codes.
+struct RandomBlock {
+    BlockBuilder builder; // the codes, without the end marker
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> decoded;
+};
+
+// `codes` random codes, or fewer when the output would reach `most` bytes.
+RandomBlock RandomCodes(unsigned seed, size_t codes, size_t most = SIZE_MAX) {
+    std::mt19937 random(seed);
+    auto pick = [&random](unsigned low, unsigned high) {
+        return std::uniform_int_distribution<unsigned>(low, high)(random);
+    };
+    BlockBuilder builder;
+    std::vector<uint8_t> decoded;
+    for (size_t i = 0; i < codes && decoded.size() + 300 < most; ++i) {
+        const unsigned kind = decoded.size() < 2 ? 0 : pick(0, 5);
+        if (kind <= 1) {
+            for (unsigned n = pick(1, kind == 0 ? 4 : 40); n > 0; --n) {
+                const auto byte = static_cast<uint8_t>(pick(0, 255));
+                builder.Literal(byte);
+                decoded.push_back(byte);
+            }
+            continue;
+        }
+        const unsigned reach = static_cast<unsigned>(std::min<size_t>(decoded.size(), 8192));
+        // Near distances half of the time, so that copies overlap.
+        const unsigned distance = pick(0, 1) ? pick(1, std::min(reach, 20u)) : pick(1, reach);
+        if (kind == 2 && distance <= 2303) {
+            builder.ShortMatch(distance);
+            decoded = CopyFrom(decoded, distance, 2);
+            continue;
+        }
+        const unsigned length = pick(0, 3) ? pick(3, 30) : pick(3, 282);
+        builder.LongMatch(distance, length);
+        decoded = CopyFrom(decoded, distance, length);
+    }
+    BlockBuilder ended = builder;
+    return {builder, ended.End(), decoded};
+}
+
+TEST(DecompressBlock, DecodesRandomStreamsOfEveryCode) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const RandomBlock random = RandomCodes(seed, 3000);
+        // Exactly sized, and with room and trailing bytes to spare.
+        EXPECT_EQ(Decode(random.block, random.decoded.size()), random.decoded);
+        std::vector<uint8_t> out(random.decoded.size() + 400, 0xCC);
+        const std::vector<uint8_t> followed = WithTail(random.block, Filler(64));
+        BlockDecodeResult result;
+        ASSERT_TRUE(DecompressBlock(out.data(), static_cast<DWORD>(out.size()), followed.data(),
+                                    static_cast<DWORD>(followed.size()), &result));
+        EXPECT_EQ(result.Produced, random.decoded.size());
+        EXPECT_EQ(result.Consumed, random.block.size());
+        EXPECT_TRUE(std::equal(random.decoded.begin(), random.decoded.end(), out.begin()));
+        EXPECT_TRUE(std::all_of(out.begin() + result.Produced, out.end(),
+                                [](uint8_t b) { return b == 0xCC; }));
+    }
+}
+
+TEST(DecompressBlock, ReportsAMatchBeforeTheStartAfterManyCodes) {
+    // After hundreds of codes, a long or short match reaching one byte before
+    // the start: read whole, nothing of it written, its bytes counted.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool isShort = seed % 2 == 0;
+        const RandomBlock random = RandomCodes(seed, 300, isShort ? 2303 : 8192);
+        const auto produced = static_cast<DWORD>(random.decoded.size());
+        BlockBuilder builder = random.builder;
+        if (isShort) {
+            builder.ShortMatch(produced + 1);
+        } else {
+            builder.LongMatch(produced + 1, 3 + seed);
+        }
+        const auto upToCode = static_cast<DWORD>(builder.Size());
+        const std::vector<uint8_t> block = WithTail(builder.End(), Filler(64));
+        std::vector<uint8_t> out(produced + 1000, 0xCC);
+        BlockDecodeResult result;
+        EXPECT_FALSE(DecompressBlock(out.data(), static_cast<DWORD>(out.size()), block.data(),
+                                     static_cast<DWORD>(block.size()), &result));
+        EXPECT_EQ(result.Failure, BlockDistanceBeforeStart);
+        EXPECT_EQ(result.Produced, produced);
+        EXPECT_EQ(result.FailureOffset, produced);
+        EXPECT_EQ(result.Consumed, upToCode);
+        EXPECT_TRUE(std::equal(random.decoded.begin(), random.decoded.end(), out.begin()));
+        EXPECT_TRUE(
+            std::all_of(out.begin() + produced, out.end(), [](uint8_t b) { return b == 0xCC; }));
     }
 }
 

@@ -2,8 +2,8 @@
 #include "archive/decompress.h"
 #include "archive/package.h"
 #include "archive/package_writer.h"
-#include "tests/machine/machine.h"
 #include "common/services.h"
+#include "tests/machine/machine.h"
 
 #include "tests/unit/archive/block_builder.h"
 #include "tests/unit/archive/sample_data.h"
@@ -176,6 +176,27 @@ TEST_P(PackageLayout, PlacesMembersOnSixteenByteBoundariesWithZeroFill) {
 
 INSTANTIATE_TEST_SUITE_P(Package, PackageLayout, testing::Bool(),
                          [](const auto& info) { return info.param ? "Plain" : "Compressed"; });
+
+TEST(WritePackage, IsTheSameOnAnyNumberOfThreads) {
+    // More members than threads, of very different sizes, some stored.
+    std::vector<PackageMemberSource> members;
+    for (int i = 0; i < 9; ++i) {
+        PackageMemberSource member;
+        member.name = "M" + std::to_string(i) + ".BIN";
+        member.data = samples::Mixed(static_cast<size_t>(1000 + (i * 37919) % 200000), i);
+        member.compress = i % 4 != 3;
+        member.timestamp = {static_cast<DWORD>(i), 1};
+        members.push_back(std::move(member));
+    }
+    for (BlockWriter writer : {BlockWriter::Greedy, BlockWriter::Best}) {
+        const std::vector<uint8_t> one = WritePackage(members, false, writer, 1);
+        for (unsigned threads : {2u, 3u, 16u, 0u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(WritePackage(members, false, writer, threads), one);
+        }
+    }
+    EXPECT_EQ(WritePackage(members, false), WritePackage(members, false, BlockWriter::Greedy, 4));
+}
 
 TEST(WritePackage, RefusesNamesThatDoNotFit) {
     for (const char* name : {"", "ABCDEFGHIJK.LMN"}) {
