@@ -121,6 +121,22 @@ TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
     }
 }
 
+TEST_F(BuildTest, PlanReadsAnImageAsItsPackage) {
+    const std::string folder = MakeFolder(DemoFiles);
+    ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub()}).exitCode, 0);
+    ASSERT_EQ(Run({"create", "same.fa2", Path("update/UPDATE.INI").string(),
+                   Path("update/A.PAK").string(), Path("update/a2.txt").string(),
+                   Path("update/b.txt").string()})
+                  .exitCode,
+              0);
+    const ToolResult fromImage = Run({"plan", "out.exe", "--mode", "1"});
+    const ToolResult fromPackage = Run({"plan", "same.fa2", "--mode", "1"});
+    ASSERT_EQ(fromImage.exitCode, 0) << fromImage.err;
+    EXPECT_NE(fromImage.out.find("CompanyName"), std::string::npos) << fromImage.out;
+    EXPECT_NE(fromImage.out.find("Maker"), std::string::npos) << fromImage.out;
+    EXPECT_EQ(fromImage.out, fromPackage.out);
+}
+
 TEST_F(BuildTest, APe32PlusStubIsTheSixtyFourBitTestBuild) {
     petest::TestImageOptions options;
     options.pe32Plus = true;

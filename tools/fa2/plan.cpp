@@ -6,6 +6,7 @@
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
 #include "tools/fa2/program_files.h"
+#include "tools/fa2/update_image.h"
 
 #include "archive/package.h"
 #include "common/services.h"
@@ -57,11 +58,14 @@ std::string OrNone(const char* cp932Text) {
     throw CLI::RuntimeError(1);
 }
 
-// UPDATE.INI at UpdateIniPath: extracted from the package as the program does,
-// or a copy of the given file.
+// UPDATE.INI at UpdateIniPath: extracted from the package (or the package of
+// an UPDATE.EXE) as the program does, or a copy of the given file.
 void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
                       const ScratchDrive& scratch) {
     std::vector<uint8_t> bytes = ReadWholeFile(options.input);
+    if (pe::LooksLikeImage(bytes)) {
+        bytes = PackageFromImage(options.input, bytes);
+    }
     if (!IsPackage(bytes)) {
         PlaceUpdateIni(scratch, bytes);
         return;
