@@ -121,6 +121,40 @@ void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
     }
 }
 
+// What both match finders compare and hash.
+
+// Bytes that a and b have in common from their start, at most limit.
+size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) {
+            return n + std::countr_zero(x ^ y) / 8;
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+// Chain keys of the 2-byte pair, the 3-byte prefix and the 8-byte prefix at pos.
+size_t PairKey(std::span<const uint8_t> data, size_t pos) {
+    return data[pos] | data[pos + 1] << 8;
+}
+size_t ShortKey(std::span<const uint8_t> data, size_t pos) {
+    uint32_t v = data[pos] | data[pos + 1] << 8 | data[pos + 2] << 16;
+    return (v * 2654435761u) >> (32 - HashBits);
+}
+size_t LongKey(std::span<const uint8_t> data, size_t pos) {
+    uint64_t v;
+    std::memcpy(&v, data.data() + pos, 8);
+    return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
+}
+
 struct Match {
     size_t length = 0;
     size_t distance = 0;
@@ -202,33 +236,9 @@ class MatchFinder {
         return best;
     }
 
-    static size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-        size_t n = 0;
-        while (n + 8 <= limit) {
-            uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (x != y) {
-                return n + std::countr_zero(x ^ y) / 8;
-            }
-            n += 8;
-        }
-        while (n < limit && a[n] == b[n]) {
-            ++n;
-        }
-        return n;
-    }
-
-    size_t Pair(size_t pos) const { return data_[pos] | data_[pos + 1] << 8; }
-    size_t ShortHash(size_t pos) const {
-        uint32_t v = data_[pos] | data_[pos + 1] << 8 | data_[pos + 2] << 16;
-        return (v * 2654435761u) >> (32 - HashBits);
-    }
-    size_t LongHash(size_t pos) const {
-        uint64_t v;
-        std::memcpy(&v, data_.data() + pos, 8);
-        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
-    }
+    size_t Pair(size_t pos) const { return PairKey(data_, pos); }
+    size_t ShortHash(size_t pos) const { return ShortKey(data_, pos); }
+    size_t LongHash(size_t pos) const { return LongKey(data_, pos); }
 
     std::span<const uint8_t> data_;
     std::vector<size_t> longHead_, shortHead_, pairLast_;
@@ -349,32 +359,9 @@ class StepFinder {
         prev[pos % ChainSlots] = head;
         head = static_cast<uint32_t>(pos);
     }
-    static size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-        size_t n = 0;
-        while (n + 8 <= limit) {
-            uint64_t x, y;
-            std::memcpy(&x, a + n, 8);
-            std::memcpy(&y, b + n, 8);
-            if (x != y) {
-                return n + std::countr_zero(x ^ y) / 8;
-            }
-            n += 8;
-        }
-        while (n < limit && a[n] == b[n]) {
-            ++n;
-        }
-        return n;
-    }
-    size_t Pair(size_t pos) const { return data_[pos] | data_[pos + 1] << 8; }
-    size_t ShortHash(size_t pos) const {
-        uint32_t v = data_[pos] | data_[pos + 1] << 8 | data_[pos + 2] << 16;
-        return (v * 2654435761u) >> (32 - HashBits);
-    }
-    size_t LongHash(size_t pos) const {
-        uint64_t v;
-        std::memcpy(&v, data_.data() + pos, 8);
-        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
-    }
+    size_t Pair(size_t pos) const { return PairKey(data_, pos); }
+    size_t ShortHash(size_t pos) const { return ShortKey(data_, pos); }
+    size_t LongHash(size_t pos) const { return LongKey(data_, pos); }
 
     // Positions in 32 bits (a member's size is a DWORD): the chains are
     // walked at every position, so they should stay in the nearest caches.
