@@ -286,7 +286,11 @@ setup_line() {
         scenario_program=${scenario_program%.EXE}-SIGNED.EXE
         ;;
     damage-package) damage_package "$scenario_program" "$@" || return 2 ;;
-    package-file) generated_members+=("$1:$2") ;;
+    package-file)
+        # package-file NAME SIZE, before the package line: a generated
+        # member (generate_file), so that nothing large is committed.
+        generated_members+=("$1:$2")
+        ;;
     small-folder)
         # A small volume mounted as the install folder of a roomy drive D:
         # (as an NTFS mount point): the free space that the program reads
@@ -347,7 +351,8 @@ run_scenario() {
         if ((${#words[@]} == 0)) || [[ ${words[0]} == \#* ]]; then
             continue
         fi
-        # {SHORTFALL:N}: what the small drive lacks, now, for N bytes.
+        # {SHORTFALL:N} in a line: what the small drive (small-drive or
+        # small-folder) lacks, at this line, for N bytes.
         if [[ $line =~ \{SHORTFALL:([0-9]+)\} ]]; then
             local free
             free=$(df -B1 --output=avail "$small" | tail -n1 | tr -d ' ')
