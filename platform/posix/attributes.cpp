@@ -8,7 +8,8 @@
 // replacing a read-only file fails with ERROR_ACCESS_DENIED, which the layer
 // checks itself because the tests run as root. Deleting or renaming a file
 // that a handle holds open fails with ERROR_SHARING_VIOLATION: the layer's
-// handles never share deletion.
+// handles never share deletion. Replacing such a file by a rename fails with
+// ERROR_ACCESS_DENIED, as on Windows and Wine, whatever the handle shares.
 #include "platform/posix/layer.h"
 
 #include <sys/stat.h>
@@ -114,7 +115,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
             return FALSE;
         }
         if (layer::IsOpen(target)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
+            SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
     }

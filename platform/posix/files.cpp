@@ -5,7 +5,8 @@
 // second open fails with ERROR_SHARING_VIOLATION when it asks for an access
 // that an open handle does not share, or shares less than an open handle
 // uses; deleting or renaming an open file fails the same way, since no
-// handle shares deletion. Because the tests run as
+// handle shares deletion, and replacing one by a rename fails with
+// ERROR_ACCESS_DENIED. Because the tests run as
 // root, the layer itself refuses to open a read-only file for writing
 // (ERROR_ACCESS_DENIED), as Windows does. SetFileTime maps the last-write
 // time to the host's modification time and the last-access time to its

@@ -127,6 +127,10 @@ package_program() {
                 cp "$f" "$source/"
             fi
         done
+        local generated
+        for generated in "${generated_members[@]}"; do
+            generate_file "$source/${generated%%:*}" "${generated#*:}"
+        done
         touch -d '2001-02-03 04:05:06 UTC' "$source"/*
     fi
     local allow=()
@@ -157,36 +161,112 @@ sign_program() {
         -in "$program" -out "$signed" >/dev/null 2>&1
 }
 
-# Flips one byte in the middle of the package inside program.
+# A file of size bytes (a number with an optional k or M): one line of text
+# repeated, so that it compresses well and a cut-off copy never equals it.
+generate_file() {
+    local path=$1 size=$2
+    size=${size/%k/*1024}
+    size=${size/%M/*1048576}
+    yes 'STARLIGHT generated member data 0123456789' | head -c $((size)) >"$path"
+}
+
+# Damages the package inside program, in place:
+#   damage-package [anywhere]          flips one byte in the middle
+#   damage-package member NAME         zeroes the first control word of the
+#                                      compressed member NAME's block
+#   damage-package directory           zeroes the first control word of the
+#                                      compressed directory
+# Either way a block that begins with a match (or ends at once) cannot decode
+# to its size. With "keep-record" last, the integrity record "UPDATE" 103 is
+# recomputed over the damaged package, as a faulty builder would write it,
+# so that the damage reaches the package readers. Member offsets come from
+# the header and fa2 list (stored sizes in directory order).
 damage_package() {
-    /usr/bin/python3 - "$1" <<'PY'
-import sys, pefile
-path = sys.argv[1]
+    local program=$1 where=anywhere name= keep=
+    shift
+    if (($#)) && [[ $1 != keep-record ]]; then
+        where=$1
+        shift
+    fi
+    if [[ $where == member ]]; then
+        name=${1:-}
+        shift || true
+    fi
+    if [[ ${1:-} == keep-record ]]; then
+        keep=1
+        shift
+    fi
+    if (($#)) || [[ ! $where =~ ^(anywhere|member|directory)$ ]] ||
+        [[ $where == member && -z $name ]]; then
+        echo "damage-package: use [anywhere | member NAME | directory] [keep-record]" >&2
+        return 1
+    fi
+    local listing
+    listing=$("$fa2" list "$program") || return 1
+    /usr/bin/python3 - "$program" "$where" "$name" "$keep" "$listing" <<'PY'
+import struct, sys, zlib, pefile
+path, where, name, keep, listing = sys.argv[1:]
+
+def resource(pe, number):
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if str(kind.name) == "UPDATE":
+            for entry in kind.directory.entries:
+                if entry.id == number:
+                    data = entry.directory.entries[0].data.struct
+                    return pe.get_offset_from_rva(data.OffsetToData), data.Size
+    sys.exit(f"damage-package: {path} has no resource UPDATE {number}")
+
 pe = pefile.PE(path)
-for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
-    if str(kind.name) != "UPDATE":
-        continue
-    for entry in kind.directory.entries:
-        if entry.id == 102:
-            data = entry.directory.entries[0].data.struct
-            offset = pe.get_offset_from_rva(data.OffsetToData) + data.Size // 2
+start, size = resource(pe, 102)
+record = resource(pe, 103)[0] if keep else None
 pe.close()
 with open(path, "r+b") as f:
-    f.seek(offset)
-    byte = f.read(1)[0]
-    f.seek(offset)
-    f.write(bytes([byte ^ 0x01]))
+    f.seek(start)
+    package = bytearray(f.read(size))
+    _, flags, directory, count = struct.unpack_from("<4I", package)
+    if where == "anywhere":
+        package[size // 2] ^= 0x01
+    elif where == "directory":
+        if not flags & 1:
+            sys.exit("damage-package: the directory is stored plain")
+        package[directory:directory + 4] = bytes(4)
+    else:
+        offset, found = 16, None
+        for line in listing.splitlines():
+            member, _, stored, method = line.split("\t")[:4]
+            if member.upper() == name.upper() and found is None:
+                found = (offset, method)
+            offset += (int(stored) + 15) & ~15
+        if offset != directory or len(listing.splitlines()) != count:
+            sys.exit("damage-package: fa2 list does not match the package's header")
+        if found is None or found[1] != "compressed":
+            sys.exit(f"damage-package: no compressed member {name}")
+        package[found[0]:found[0] + 4] = bytes(4)
+    f.seek(start)
+    f.write(package)
+    if record is not None:
+        f.seek(record)
+        f.write(struct.pack("<I", zlib.crc32(package)))
+if record is not None:
+    # The faulty builder's image is otherwise sound: its PE checksum fits.
+    pe = pefile.PE(path)
+    pe.OPTIONAL_HEADER.CheckSum = pe.generate_checksum()
+    image = pe.write()
+    pe.close()
+    with open(path, "wb") as f:
+        f.write(image)
 PY
 }
 
 # ---- Scenario set-up ---------------------------------------------------------
 install_dir=
+generated_members=()
 reset_machine() {
     rm -rf "$drive_c/Games"
     if mountpoint -q "$small"; then
         umount "$small"
     fi
-    rm -rf "$WINEPREFIX/dosdevices/d:"
+    rm -rf "$WINEPREFIX/dosdevices/d:" "$work/roomy-drive"
     local d
     for d in e f; do
         mkdir -p "$work/discs/empty"
@@ -205,7 +285,22 @@ setup_line() {
         sign_program "$scenario_program" "${scenario_program%.EXE}-SIGNED.EXE" || return 2
         scenario_program=${scenario_program%.EXE}-SIGNED.EXE
         ;;
-    damage-package) damage_package "$scenario_program" || return 2 ;;
+    damage-package) damage_package "$scenario_program" "$@" || return 2 ;;
+    package-file)
+        # package-file NAME SIZE, before the package line: a generated
+        # member (generate_file), so that nothing large is committed.
+        generated_members+=("$1:$2")
+        ;;
+    small-folder)
+        # A small volume mounted as the install folder of a roomy drive D:
+        # (as an NTFS mount point): the free space that the program reads
+        # for the drive is not the folder's, so a write can fill the folder.
+        mkdir -p "$small" "$work/roomy-drive"
+        mount -t tmpfs -o "size=$1" tmpfs "$small" || return 2
+        ln -sfn "$small" "$work/roomy-drive/Starlight"
+        ln -sfn "$work/roomy-drive" "$WINEPREFIX/dosdevices/d:"
+        install_dir=$small
+        ;;
     small-drive)
         mkdir -p "$small"
         mount -t tmpfs -o "size=$1" tmpfs "$small" || return 2
@@ -249,11 +344,20 @@ run_scenario() {
         return 1
     }
     : >"$steps"
+    generated_members=()
     while IFS= read -r line || [[ -n $line ]]; do
         local words
         read -r -a words <<<"$line"
         if ((${#words[@]} == 0)) || [[ ${words[0]} == \#* ]]; then
             continue
+        fi
+        # {SHORTFALL:N} in a line: what the small drive (small-drive or
+        # small-folder) lacks, at this line, for N bytes.
+        if [[ $line =~ \{SHORTFALL:([0-9]+)\} ]]; then
+            local free
+            free=$(df -B1 --output=avail "$small" | tail -n1 | tr -d ' ')
+            line=${line//"${BASH_REMATCH[0]}"/$((BASH_REMATCH[1] - free))}
+            read -r -a words <<<"$line"
         fi
         setup_line "${words[@]}"
         case $? in

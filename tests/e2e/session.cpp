@@ -448,6 +448,7 @@ void Session::Execute(const std::vector<std::wstring>& words) {
         for (const std::wstring& name : TempEntries())
             if (!tempBefore_.count(name))
                 Fail(L"the temporary folder keeps " + name);
+    } else if (ExecuteFault(words)) {
     } else if (command == L"wait") {
         Require(words, 2);
         Pump(DWORD(std::stoul(words[1])));

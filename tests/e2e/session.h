@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +51,15 @@ class Session {
     void ExpectExit(int code, Copy& copy);
     void OpenGameWindow(const std::wstring& className, const std::wstring& title);
 
+    // The steps in which the platform fails the program (faults.cpp): files
+    // held open by another program, folders that must keep only what they
+    // had, the program ended from outside. False when words name none.
+    bool ExecuteFault(const std::vector<std::wstring>& words);
+    void HoldOpen(const std::wstring& path);
+    void Release(const std::wstring& path);
+    void ExpectFolderClean(const std::wstring& folder);
+    void KillDuringWrite(const std::wstring& folder);
+
     std::wstring program_;
     std::wstring shots_;
     int shotNumber_ = 0;
@@ -56,4 +67,6 @@ class Session {
     HWND gameWindow_ = nullptr;
     HWND lastBox_ = nullptr;
     std::set<std::wstring> tempBefore_;
+    std::map<std::wstring, std::shared_ptr<void>> held_; // path -> handle, closed on release
+    std::map<std::wstring, std::set<std::wstring>> folderBefore_;
 };

@@ -6,7 +6,10 @@
 namespace conformance {
 namespace {
 
-enum class Entry { Nothing, File, ReadOnlyFile, Folder, NoParent };
+// HeldFile: a file that another handle holds open for reading and writing,
+// shared with nobody, while the call runs (another program using it);
+// ReadingFile: one that a handle reads, shared for reading.
+enum class Entry { Nothing, File, ReadOnlyFile, Folder, NoParent, HeldFile, ReadingFile };
 
 // Lays out `name` (or "none/<name>" for NoParent) with the given contents
 // and returns its relative path.
@@ -15,6 +18,8 @@ std::string LayOut(const std::string& name, Entry entry, const std::string& cont
     case Entry::Nothing:
         break;
     case Entry::File:
+    case Entry::HeldFile:
+    case Entry::ReadingFile:
         PutFile(name, contents);
         break;
     case Entry::ReadOnlyFile:
@@ -61,6 +66,8 @@ const MoveCase MoveCases[] = {
     {"move-missing-source", Entry::Nothing, Entry::File, MOVEFILE_REPLACE_EXISTING},
     {"move-missing-source-to-nothing", Entry::Nothing, Entry::Nothing, MOVEFILE_REPLACE_EXISTING},
     {"move-read-only-source", Entry::ReadOnlyFile, Entry::File, MOVEFILE_REPLACE_EXISTING},
+    {"move-replace-held-file", Entry::File, Entry::HeldFile, MOVEFILE_REPLACE_EXISTING},
+    {"move-replace-file-being-read", Entry::File, Entry::ReadingFile, MOVEFILE_REPLACE_EXISTING},
 };
 
 } // namespace
@@ -81,9 +88,27 @@ void RunDeleteMove() {
         ClearScratch();
         const std::string from = LayOut("src", c.source, "new");
         const std::string to = LayOut("dst", c.destination, "old");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        std::string notHeld;
+        if (c.destination == Entry::HeldFile || c.destination == Entry::ReadingFile) {
+            const bool reading = c.destination == Entry::ReadingFile;
+            held = CreateFileA(WinPath(to).c_str(),
+                               reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                               reading ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (held == INVALID_HANDLE_VALUE) {
+                notHeld = " (not held: ";
+                notHeld += LastError();
+                notHeld += ")";
+            }
+        }
         SetLastError(0xDEAD);
         const BOOL ok = MoveFileExA(WinPath(from).c_str(), WinPath(to).c_str(), c.flags);
-        const std::string result = "move=" + std::to_string(ok) + (ok ? "" : "," + LastError());
+        std::string result = "move=" + std::to_string(ok) + (ok ? "" : "," + LastError());
+        result += notHeld;
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
         Print("move", c.name, result + " left=" + Listing("") + " dst=" + Escape(FileText(to)));
     }
 }

@@ -2,9 +2,9 @@
 
 #include "archive/package.h"
 #include "archive/package_writer.h"
+#include "common/services.h"
 #include "tests/support/boxes.h"
 #include "tests/support/scratch_drive.h"
-#include "common/services.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +315,26 @@ TEST_F(ExtractTest, FailedWriteKeepsTheOldFile) {
             << "the read-only mark is kept";
         ASSERT_TRUE(DeleteFileA(probe));
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PLAIN.DAT"});
+    }
+}
+
+// Another program holds the installed file open and shares nothing: the
+// replace is refused, silently, and the folder keeps only the old file.
+TEST_F(ExtractTest, DestinationHeldOpenKeepsTheOldFile) {
+    for (const char* member : {"PLAIN.DAT", "PACKED.DAT"}) {
+        const std::string installed = std::string("GAME/") + member;
+        const std::string path = std::string("C:\\GAME\\") + member;
+        drive.Write(installed, "the installed game file");
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+        EXPECT_EQ(ExtractPackageMember(member, path.c_str()), 0) << member;
+        EXPECT_TRUE(M().boxes.empty());
+        EXPECT_TRUE(CloseHandle(held));
+        EXPECT_EQ(drive.Read(installed), "the installed game file");
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{member});
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
     }
 }
 

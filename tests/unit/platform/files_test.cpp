@@ -154,8 +154,10 @@ TEST_F(FileTest, OpenFilesCannotBeDeletedOrRenamed) {
     HANDLE file = OpenForReading("C:\\A.DAT");
     EXPECT_FALSE(DeleteFileA("C:\\A.DAT"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    // Replacing an open file is refused as access denied, as Wine does.
     EXPECT_FALSE(MoveFileExA("C:\\B.DAT", "C:\\A.DAT", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadHostFile(DriveC() / "B.DAT"), "new");
     EXPECT_FALSE(MoveFileExA("C:\\A.DAT", "C:\\C.DAT", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(ReadHostFile(DriveC() / "A.DAT"), "abc");
