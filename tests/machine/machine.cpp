@@ -66,7 +66,7 @@ bool Machine::WriteFails(const std::filesystem::path& host) {
 
 bool Machine::CallFails(const char* call, const char* subject) {
     calls.push_back(Call{call, subject != nullptr ? subject : ""});
-    return failCall && calls.size() == *failCall;
+    return (failCall && calls.size() == *failCall) || (failWhen && failWhen(calls.back()));
 }
 
 DWORD Machine::BytesThatFit(DWORD bytes) {

@@ -103,6 +103,12 @@ struct Machine : posix::Surroundings {
     // The disk fills once WriteFile has stored this many bytes in all, on
     // any drive (the free-space figures stay as they are); unset: never.
     std::optional<uint64_t> diskFullAfter;
+    struct Call {
+        std::string name;
+        std::string subject; // the path or name it was given, if any
+    };
+    // Fails every fallible call for which it answers true, too.
+    std::function<bool(const Call&)> failWhen;
 
     // ---- Observed ----
     std::vector<MessageBoxRecord> boxes;
@@ -117,10 +123,6 @@ struct Machine : posix::Surroundings {
     int freeLibraryCalls = 0;
     int coInitializeCalls = 0;
     // Every fallible call (see posix::Surroundings::CallFails), in order.
-    struct Call {
-        std::string name;
-        std::string subject; // the path or name it was given, if any
-    };
     std::vector<Call> calls;
     std::vector<DWORD> writeSizes; // bytes asked of each WriteFile that got so far
     uint64_t bytesWritten = 0;     // bytes that WriteFile stored in all
