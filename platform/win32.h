@@ -157,6 +157,7 @@ constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 constexpr UINT GMEM_FIXED = 0x0000;
 
+constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;
 constexpr UINT DRIVE_FIXED = 3;
 constexpr UINT DRIVE_CDROM = 5;

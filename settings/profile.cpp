@@ -6,6 +6,7 @@
 #include <cstring>
 
 int32_t DiscIndex = 0;
+int ProfileUnreadable = 0;
 
 int ShowSetupError(const char* text) {
     return MessageBoxA(WizardWindow, text, "INSTCMMN", MB_ICONERROR);
@@ -15,11 +16,22 @@ int IsListDelimiter(BYTE byte) {
     return byte == '\0' || byte == '\n' || byte == '\r' || byte == ',' ? 1 : 0;
 }
 
-// Reads the value into the zero-filled buffer; 1 when it is not empty.
+// Reads the value into the zero-filled buffer; 1 when it is not empty. An
+// empty result with an error other than a missing file or key means that
+// the file could not be read (held open by another program, say): that is
+// noted in ProfileUnreadable.
 static int ReadValue(const char* section, const char* key, char* buffer, DWORD size,
                      const char* file) {
     memset(buffer, 0, size);
-    return GetPrivateProfileStringA(section, key, "", buffer, size, file) != 0 ? 1 : 0;
+    SetLastError(ERROR_SUCCESS);
+    if (GetPrivateProfileStringA(section, key, "", buffer, size, file) != 0) {
+        return 1;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
+        ProfileUnreadable = 1;
+    }
+    return 0;
 }
 
 int ReadSetupString(const char* key, char* buffer, DWORD size) {

@@ -7,6 +7,10 @@
 
 // Disc number of the latest disc prefix that NextListToken took.
 extern int32_t DiscIndex;
+// Set to 1 by a read that found its file there but unreadable, so that the
+// value it gave (empty) is not the file's. Never cleared here: whoever needs
+// a set of reads to be complete clears it before them and looks after.
+extern int ProfileUnreadable;
 
 // Error box with caption "INSTCMMN".
 int ShowSetupError(const char* text);

@@ -133,7 +133,12 @@ int PreflightAndWizard(HINSTANCE instance) {
         return 0;
     }
     MissingKeyQuiet = 1;
+    // From here a value that cannot be read would pass for an absent one.
+    ProfileUnreadable = 0;
     ReadUpdateOnlyValues();
+    if (ProfileUnreadable) {
+        return FailWith("UPDATE.INI not found at UPDATE.FA2");
+    }
 
     if (!ReadInstallRecord(text)) {
         wsprintfA(text, "「%s」がインストールされていません", SetupDescription.GameTitle);
@@ -148,6 +153,9 @@ int PreflightAndWizard(HINSTANCE instance) {
     }
     if (!LoadSetupDescription()) {
         return 0;
+    }
+    if (ProfileUnreadable) {
+        return FailWith("インストール先に \"SETUP.INI\" ファイルが見つかりません");
     }
 
     wsprintfA(WindowTitle, "%s アップデート %s", SetupDescription.GameTitle, InstallVersion);

@@ -11,6 +11,7 @@ CopyListRecord CopyList;
 namespace {
 
 constexpr const char* WriteFailedMessage = "ファイルの書き込みに失敗しました";
+constexpr const char* UpdateIniUnreadableMessage = "UPDATE.INI not found at UPDATE.FA2";
 
 // Ends the dialog as failed or aborted.
 void EndRun(HWND dialog) {
@@ -196,7 +197,16 @@ int CopyDiscItems(HWND dialog) {
         // One byte more than a PathBuffer keeps the double NUL after a full one.
         char destination[PathBufferSize + 1] = {};
         lstrcpyA(destination, InstallRecord.InstPath);
-        if ((GetFileAttributesA(source) & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        // A source that is not there goes to the shell as a folder and fails
+        // in the copy. One that is there but cannot be examined is refused:
+        // copied as a folder, a file would land in the wrong place.
+        DWORD attributes = GetFileAttributesA(source);
+        if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            ShowCopyError(dialog, path);
+            return 0;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             AppendPathComponent(destination, path);
             folder = 0;
         }
@@ -225,6 +235,7 @@ void ShowCompleted(HWND dialog) {
 } // namespace
 
 void RunUpdate(HWND dialog) {
+    ProfileUnreadable = 0;
     if (!EnoughFreeSpace(dialog)) {
         return;
     }
@@ -237,6 +248,13 @@ void RunUpdate(HWND dialog) {
     int overwriteOnly = ReadUpdateNumber("OverwriteOnly") != 0;
     SelectUpdateEntries();
     SelectCopyEntries();
+    // A read that failed would have cut a list short or dropped a switch: the
+    // update would be reported complete without being so.
+    if (ProfileUnreadable) {
+        ShowUpdateError(UpdateIniUnreadableMessage);
+        EndRun(dialog);
+        return;
+    }
     if (UpdateList.Count == 0 && CopyList.Count == 0) {
         ShowUpdateError("No 'UpdateFileXX' and 'CopyFileXX'");
         EndRun(dialog);

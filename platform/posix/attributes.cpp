@@ -42,6 +42,9 @@ bool StatPath(const layer::HostName& path, struct stat& status) {
 } // namespace
 
 DWORD GetFileAttributesA(LPCSTR name) {
+    if (layer::InjectedFailure("GetFileAttributesA", name)) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
     struct stat status {};
     if (!StatPath(layer::ResolvePath(name), status)) {
         return INVALID_FILE_ATTRIBUTES;
@@ -54,6 +57,9 @@ DWORD GetFileAttributesA(LPCSTR name) {
 }
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+    if (layer::InjectedFailure("SetFileAttributesA", name)) {
+        return FALSE;
+    }
     const layer::HostName path = layer::ResolvePath(name);
     struct stat status {};
     if (!StatPath(path, status)) {
@@ -73,6 +79,9 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
 }
 
 BOOL DeleteFileA(LPCSTR name) {
+    if (layer::InjectedFailure("DeleteFileA", name)) {
+        return FALSE;
+    }
     const layer::HostName path = layer::ResolvePath(name);
     struct stat status {};
     if (!StatPath(path, status)) {
@@ -94,6 +103,9 @@ BOOL DeleteFileA(LPCSTR name) {
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+    if (layer::InjectedFailure("MoveFileExA", replacement)) {
+        return FALSE;
+    }
     const layer::HostName from = layer::ResolvePath(existing);
     struct stat source {};
     if (!StatPath(from, source)) {

@@ -87,6 +87,9 @@ DWORD CappedClusters(uint64_t bytes, uint64_t bytesPerCluster) {
 } // namespace
 
 UINT GetDriveTypeA(LPCSTR root) {
+    if (layer::InjectedFailure("GetDriveTypeA", root)) {
+        return DRIVE_UNKNOWN;
+    }
     if (root == nullptr || root[0] == '\0' || root[1] != ':') {
         return DRIVE_NO_ROOT_DIR;
     }
@@ -107,6 +110,9 @@ UINT GetDriveTypeA(LPCSTR root) {
 
 BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
                          PULARGE_INTEGER totalFree) {
+    if (layer::InjectedFailure("GetDiskFreeSpaceExA", root)) {
+        return FALSE;
+    }
     if (!posix::CurrentSurroundings().DiskFreeSpaceExWorks()) {
         SetLastError(ERROR_NOT_READY);
         return FALSE;
@@ -129,6 +135,9 @@ BOOL GetDiskFreeSpaceExA(LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTE
 
 BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                        LPDWORD freeClusters, LPDWORD totalClusters) {
+    if (layer::InjectedFailure("GetDiskFreeSpaceA", root)) {
+        return FALSE;
+    }
     Space space;
     if (!QuerySpace(root, space)) {
         return FALSE;

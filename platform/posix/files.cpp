@@ -98,6 +98,9 @@ bool SharingConflict(const struct stat& status, bool readable, bool writable, DW
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES /*security*/,
                    DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/) {
+    if (layer::InjectedFailure("CreateFileA", name)) {
+        return INVALID_HANDLE_VALUE;
+    }
     const layer::HostName path = layer::ResolvePath(name);
     if (path.host.empty()) {
         return Fail(path.error);
@@ -160,6 +163,9 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read,
     if (read != nullptr) {
         *read = 0;
     }
+    if (layer::InjectedFailure("ReadFile")) {
+        return FALSE;
+    }
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
         return FALSE;
@@ -195,6 +201,9 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
     if (written != nullptr) {
         *written = 0;
     }
+    if (layer::InjectedFailure("WriteFile")) {
+        return FALSE;
+    }
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
         return FALSE;
@@ -207,10 +216,12 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
+    // A disk that fills takes what still fits, then refuses the rest.
+    const DWORD fits = posix::CurrentSurroundings().BytesThatFit(toWrite);
     DWORD total = 0;
-    while (total < toWrite) {
+    while (total < fits) {
         const ssize_t put =
-            ::write(file->descriptor, static_cast<const char*>(buffer) + total, toWrite - total);
+            ::write(file->descriptor, static_cast<const char*>(buffer) + total, fits - total);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -226,10 +237,17 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
     if (written != nullptr) {
         *written = total;
     }
+    if (fits < toWrite) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     return TRUE;
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method) {
+    if (layer::InjectedFailure("SetFilePointer")) {
+        return INVALID_SET_FILE_POINTER;
+    }
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
         return INVALID_SET_FILE_POINTER;
@@ -262,6 +280,9 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 }
 
 DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
+    if (layer::InjectedFailure("GetFileSize")) {
+        return INVALID_FILE_SIZE;
+    }
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
         return INVALID_FILE_SIZE;
@@ -281,6 +302,9 @@ DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
 
 BOOL SetFileTime(HANDLE handle, const FILETIME* /*creation*/, const FILETIME* access,
                  const FILETIME* write) {
+    if (layer::InjectedFailure("SetFileTime")) {
+        return FALSE;
+    }
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
         return FALSE;
@@ -301,7 +325,8 @@ BOOL CloseHandle(HANDLE object) {
     }
     ::close(it->second.descriptor);
     Files().erase(it);
-    return TRUE;
+    // A failing close still closes the handle (a delayed write was lost).
+    return layer::InjectedFailure("CloseHandle") ? FALSE : TRUE;
 }
 
 namespace layer {

@@ -50,6 +50,14 @@ class Surroundings {
     virtual void BlocksInUseChanged(int /*delta*/) {}
     // WriteFile on a handle opened for this host file fails.
     virtual bool WriteFails(const std::filesystem::path& /*host*/) { return false; }
+    // Every fallible call of the layer and of the machine asks this first,
+    // naming itself and, where it has one, the path or name it is given
+    // (null otherwise). True makes this one call fail as the platform fails
+    // it: the failure value and last error of layer::InjectedFailure.
+    virtual bool CallFails(const char* /*call*/, const char* /*subject*/) { return false; }
+    // Of `bytes` that WriteFile is about to store, how many still fit on the
+    // disk; fewer makes it store those and fail with ERROR_DISK_FULL.
+    virtual DWORD BytesThatFit(DWORD bytes) { return bytes; }
 };
 
 // Null: a plain process again.

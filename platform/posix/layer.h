@@ -54,6 +54,15 @@ bool IsReadOnly(const struct stat& status);
 // A handle of the layer has this host file open.
 bool IsOpen(const struct stat& status);
 
+// ---- Injected failures (faults.cpp) ----
+
+// Asks the surroundings whether this call fails now (see
+// posix::Surroundings::CallFails). If so, sets the last error that the
+// platform gives for a failure of this call and returns it (nonzero; the
+// registry calls return it as their result); else returns ERROR_SUCCESS and
+// leaves the last error alone.
+DWORD InjectedFailure(const char* call, const char* subject = nullptr);
+
 // ---- Process reset (posix::ResetProcess) ----
 
 void CloseAllFiles();

@@ -21,6 +21,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (layer::InjectedFailure("GlobalAlloc")) {
+        return nullptr;
+    }
     if (!surroundings.MayAllocate(bytes)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

@@ -17,6 +17,9 @@ HMODULE Kernel32() {
 } // namespace
 
 HMODULE LoadLibraryA(LPCSTR name) {
+    if (layer::InjectedFailure("LoadLibraryA", name)) {
+        return nullptr;
+    }
     if (name != nullptr &&
         (layer::EqualsNoCase(name, "kernel32.dll") || layer::EqualsNoCase(name, "kernel32"))) {
         posix::CurrentSurroundings().LibraryLoaded();
@@ -27,6 +30,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (layer::InjectedFailure("GetProcAddress", IS_INTRESOURCE(name) ? nullptr : name)) {
+        return nullptr;
+    }
     if (module != Kernel32()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;

@@ -140,9 +140,14 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    const std::optional<std::string> contents = ReadFileText(fileName);
+    // An injected failure is a file that cannot be opened now (its error
+    // stays the last error).
+    const bool unreadable = layer::InjectedFailure("GetPrivateProfileStringA", fileName) != 0;
+    const std::optional<std::string> contents = unreadable ? std::nullopt : ReadFileText(fileName);
     if (!contents) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        if (!unreadable) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
     } else {
         std::string_view value;
         if (FindValue(*contents, Trim(section), Trim(key), value) == Lookup::Value) {

@@ -23,6 +23,9 @@ UINT LastUnique = 0;
 }
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+    if (layer::InjectedFailure("GetTempPathA")) {
+        return 0;
+    }
     std::string path = posix::CurrentSurroundings().TempPath();
     if (path.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -39,6 +42,9 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 }
 
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
+    if (layer::InjectedFailure("GetTempFileNameA", path)) {
+        return 0;
+    }
     if (path == nullptr || tempFileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -85,6 +85,9 @@ BOOL InvalidWindow() {
 INT_PTR DialogBoxParamA(HINSTANCE /*instance*/, LPCSTR templateName, HWND /*owner*/, DLGPROC proc,
                         LPARAM initParam) {
     auto& machine = machine::TheMachine();
+    if (layer::InjectedFailure("DialogBoxParamA")) {
+        return -1;
+    }
     if (!IS_INTRESOURCE(templateName) || proc == nullptr || machine.dialogOpen) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;

@@ -64,6 +64,22 @@ bool Machine::WriteFails(const std::filesystem::path& host) {
     return !failWritesTo.empty() && layer::SameHostPath(HostPath(failWritesTo), host);
 }
 
+bool Machine::CallFails(const char* call, const char* subject) {
+    calls.push_back(Call{call, subject != nullptr ? subject : ""});
+    return (failCall && calls.size() == *failCall) || (failWhen && failWhen(calls.back()));
+}
+
+DWORD Machine::BytesThatFit(DWORD bytes) {
+    writeSizes.push_back(bytes);
+    DWORD fits = bytes;
+    if (diskFullAfter) {
+        const uint64_t room = bytesWritten < *diskFullAfter ? *diskFullAfter - bytesWritten : 0;
+        fits = room < bytes ? static_cast<DWORD>(room) : bytes;
+    }
+    bytesWritten += fits;
+    return fits;
+}
+
 void Machine::SetRegistryString(const std::string& key, const std::string& name,
                                 const std::string& value) {
     std::vector<uint8_t> bytes(value.begin(), value.end());

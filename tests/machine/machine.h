@@ -97,6 +97,18 @@ struct Machine : posix::Surroundings {
     std::function<void(const ShellCopyRecord&)> onShellCopy; // runs before the copy
     std::string failWritesTo;               // WriteFile on a handle opened for this path fails
     std::optional<SIZE_T> globalAllocLimit; // GlobalAlloc of more bytes than this fails
+    // The fallible call with this number (from 1, in the order of `calls`)
+    // fails, and only it; unset: none.
+    std::optional<size_t> failCall;
+    // The disk fills once WriteFile has stored this many bytes in all, on
+    // any drive (the free-space figures stay as they are); unset: never.
+    std::optional<uint64_t> diskFullAfter;
+    struct Call {
+        std::string name;
+        std::string subject; // the path or name it was given, if any
+    };
+    // Fails every fallible call for which it answers true, too.
+    std::function<bool(const Call&)> failWhen;
 
     // ---- Observed ----
     std::vector<MessageBoxRecord> boxes;
@@ -110,6 +122,10 @@ struct Machine : posix::Surroundings {
     int loadLibraryCalls = 0;
     int freeLibraryCalls = 0;
     int coInitializeCalls = 0;
+    // Every fallible call (see posix::Surroundings::CallFails), in order.
+    std::vector<Call> calls;
+    std::vector<DWORD> writeSizes; // bytes asked of each WriteFile that got so far
+    uint64_t bytesWritten = 0;     // bytes that WriteFile stored in all
 
     // Puts everything back as at process start (drives included), closing
     // the files, registry keys and memory blocks the program left open.
@@ -129,6 +145,8 @@ struct Machine : posix::Surroundings {
     }
     void BlocksInUseChanged(int delta) override { globalBlocksInUse += delta; }
     bool WriteFails(const std::filesystem::path& host) override;
+    bool CallFails(const char* call, const char* subject) override;
+    DWORD BytesThatFit(DWORD bytes) override;
 
     // Convenience set-up.
     void MapDrive(char letter, const std::filesystem::path& hostRoot, UINT type = DRIVE_FIXED);

@@ -40,6 +40,9 @@ const std::string* KeyPath(HKEY key) {
 } // namespace
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM /*access*/, PHKEY result) {
+    if (const DWORD error = layer::InjectedFailure("RegOpenKeyExA", subKey)) {
+        return static_cast<LONG>(error);
+    }
     std::string path;
     if (key != HKEY_CURRENT_USER) {
         const std::string* parent = KeyPath(key);
@@ -66,6 +69,9 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM /*access*/
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize) {
+    if (const DWORD error = layer::InjectedFailure("RegQueryValueExA", valueName)) {
+        return static_cast<LONG>(error);
+    }
     const std::string* path = KeyPath(key);
     if (path == nullptr) {
         return static_cast<LONG>(ERROR_INVALID_HANDLE);

@@ -45,6 +45,9 @@ const std::vector<uint8_t>* Resource(HRSRC resource) {
 } // namespace
 
 HRSRC FindResourceA(HMODULE /*module*/, LPCSTR name, LPCSTR type) {
+    if (layer::InjectedFailure("FindResourceA")) {
+        return nullptr;
+    }
     if (type == nullptr || name == nullptr || IS_INTRESOURCE(type) ||
         !layer::EqualsNoCase(type, "UPDATE") || !AnyUpdateResource()) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -59,11 +62,17 @@ HRSRC FindResourceA(HMODULE /*module*/, LPCSTR name, LPCSTR type) {
 }
 
 DWORD SizeofResource(HMODULE /*module*/, HRSRC resource) {
+    if (layer::InjectedFailure("SizeofResource")) {
+        return 0;
+    }
     const auto* data = Resource(resource);
     return data == nullptr ? 0 : static_cast<DWORD>(data->size());
 }
 
 HGLOBAL LoadResource(HMODULE /*module*/, HRSRC resource) {
+    if (layer::InjectedFailure("LoadResource")) {
+        return nullptr;
+    }
     static uint8_t empty = 0;
     auto* data = Resource(resource);
     if (data == nullptr) {
@@ -73,5 +82,8 @@ HGLOBAL LoadResource(HMODULE /*module*/, HRSRC resource) {
 }
 
 LPVOID LockResource(HGLOBAL resource) {
+    if (layer::InjectedFailure("LockResource")) {
+        return nullptr;
+    }
     return resource;
 }

@@ -109,6 +109,10 @@ int SHFileOperationA(LPSHFILEOPSTRUCTA operation) {
     if (operation == nullptr || operation->wFunc != FO_COPY) {
         return static_cast<int>(ERROR_INVALID_PARAMETER);
     }
+    if (const DWORD error = layer::InjectedFailure("SHFileOperationA", operation->pFrom)) {
+        operation->fAnyOperationsAborted = FALSE;
+        return static_cast<int>(error);
+    }
     operation->fAnyOperationsAborted = FALSE;
     const machine::ShellCopyRecord record{operation->hwnd, SplitList(operation->pFrom),
                                           SplitList(operation->pTo), operation->fFlags};
@@ -137,6 +141,9 @@ int SHFileOperationA(LPSHFILEOPSTRUCTA operation) {
 }
 
 HRESULT CoInitialize(LPVOID /*reserved*/) {
+    if (const DWORD error = layer::InjectedFailure("CoInitialize")) {
+        return static_cast<HRESULT>(error);
+    }
     // The first call of a process initialises; later ones find it done.
     return ++machine::TheMachine().coInitializeCalls == 1 ? S_OK : S_FALSE;
 }

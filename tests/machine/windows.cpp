@@ -24,6 +24,9 @@ bool ClassMatches(LPCSTR className, const std::string& windowClass) {
 } // namespace
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    if (layer::InjectedFailure("FindWindowA", windowName)) {
+        return nullptr;
+    }
     const auto& windows = machine::TheMachine().windows;
     for (size_t i = windows.size(); i-- > 0;) {
         const machine::Window& window = windows[i];

@@ -202,6 +202,24 @@ TEST_F(DiscCopyTest, EntryWithoutDiscBeforeAnyDiscWasFoundIsRefused) {
     EXPECT_EQ(InstalledCount(), 4u);
 }
 
+TEST_F(DiscCopyTest, ItemThatIsThereButCannotBeExaminedIsRefused) {
+    // Taken for a folder, the file would land in the install folder's root.
+    InsertDiscOne();
+    updateIniUpdate = "CopyFile00=1:EXTRA.TXT\r\nCopyFile01=1:MOVIE\\OP.MPG\r\n";
+    machine.failWhen = [](const machine::Machine::Call& call) {
+        return call.name == "GetFileAttributesA" && call.subject == "E:\\MOVIE\\OP.MPG";
+    };
+    presses = {Next, Next};
+    EXPECT_EQ(Run(), 0);
+    ExpectBoxes({{CopyError("MOVIE\\OP.MPG"), Title, ErrorBox, true},
+                 {InterruptedText, Title, ErrorBox, false}});
+    EXPECT_EQ(machine.shellCopies.size(), 1u);
+    EXPECT_EQ(ReadInstalled("EXTRA.TXT"), "extra");
+    EXPECT_FALSE(fs::exists(InstallHostPath("OP.MPG")));
+    EXPECT_FALSE(fs::exists(InstallHostPath("MOVIE")));
+    ExpectReleased();
+}
+
 TEST_F(DiscCopyTest, AbortDuringTheCopyIsIgnored) {
     InsertDiscOne();
     updateIniUpdate = "CopyFile00=1:EXTRA.TXT\r\n";

@@ -210,6 +210,22 @@ TEST_F(ProgramTest, DamagedPackageIsRefusedBeforeAnythingIsExtracted) {
     EXPECT_TRUE(machine.snapshots.empty());
 }
 
+TEST_F(ProgramTest, UnreadableSecondTitleEndsTheProgramBeforeTheWizard) {
+    // Read as absent, the second title of the game would go unsearched.
+    int reads = 0;
+    machine.failWhen = [&reads](const machine::Machine::Call& call) {
+        return call.name == "GetPrivateProfileStringA" && call.subject == UpdateIniPath &&
+               ++reads == 5; // CompanyName, GameTitle, GameClass, GameDir, then GameTitleA
+    };
+    presses = {Next, Next, Next};
+    EXPECT_EQ(Run(), 0);
+    ExpectBoxes({{"UPDATE.INI not found at UPDATE.FA2", "UPDATE", ErrorBox, false}});
+    EXPECT_FALSE(machine.dialogOpen);
+    EXPECT_TRUE(machine.snapshots.empty());
+    ExpectInstallUntouched();
+    ExpectReleased();
+}
+
 TEST_F(ProgramTest, UpdateIniOfAnotherCopyInTheTemporaryFolderStaysUntouched) {
     drive.Write("TEMP/UPDATE.INI", "[SETUP]\r\nCompanyName=Other\r\n");
     presses = {Next, Next, Next};

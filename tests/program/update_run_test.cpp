@@ -82,6 +82,34 @@ INSTANTIATE_TEST_SUITE_P(
         EnoughSpace{"NegativeTakenAsUnsigned", "RequiredDiskSpace=-1\r\n", 0xFFFFFFFFull}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Reads of UPDATE.INI in one run: RequiredDiskSpace, OverwriteOnly, then the
+// lists. When the N-th cannot be read (the file held open by another
+// program), the run stops before writing instead of taking a cut list.
+class UnreadableUpdateIniTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnreadableUpdateIniTest, StopsTheRunBeforeAnythingIsWritten) {
+    updateIniUpdate += "RequiredDiskSpace=1000\r\n";
+    presses = {Next, Next};
+    int reads = 0;
+    beforePress = [&](size_t index) {
+        if (index == 1) {
+            machine.failWhen = [&](const machine::Machine::Call& call) {
+                return call.name == "GetPrivateProfileStringA" && call.subject == UpdateIniPath &&
+                       ++reads == GetParam();
+            };
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    ExpectBoxes({{"UPDATE.INI not found at UPDATE.FA2", Title, ErrorBox, true},
+                 {InterruptedText, Title, ErrorBox, false}});
+    ExpectInstallUntouched();
+    EXPECT_EQ(ReadInstalled("GAMECFG.INI"), "[TEXT]\r\nSpeed=3\r\n");
+    ExpectReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, UnreadableUpdateIniTest, ::testing::Values(1, 2, 3, 5, 7),
+                         [](const auto& info) { return "Read" + std::to_string(info.param); });
+
 TEST_F(ProgramTest, NegativeRequirementAboveTheFreeSpaceIsAShortage) {
     // -1 stands for 4294967295 bytes; 4294967290 are free, so 5 are missing.
     updateIniUpdate += "RequiredDiskSpace=-1\r\n";

@@ -15,6 +15,7 @@ void ResetProgramState() {
     std::memset(SetupIniPath, 0, sizeof SetupIniPath);
     MissingKeyQuiet = 0;
     DiscIndex = 0;
+    ProfileUnreadable = 0;
     std::memset(WindowTitle, 0, sizeof WindowTitle);
     std::strcpy(WindowTitle, "UPDATE");
     WizardWindow = nullptr;
