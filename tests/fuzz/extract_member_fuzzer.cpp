@@ -73,18 +73,28 @@ const PackageEntry* FirstNamed(const char* name, uint64_t& offset) {
     return nullptr;
 }
 
-constexpr uint64_t FreeBytes = 64ull << 20;
+// Two install drives: C: with room for any member (4 GiB or more free passes
+// every size), D: with room for small ones only.
+struct InstallDrive {
+    char letter;
+    uint64_t freeBytes;
+};
+constexpr InstallDrive Drives[] = {{'C', 8ull << 30}, {'D', 1024}};
 
-// Extracts the member called name to a file of its own; 1 when written.
-int ExtractOne(const char* name, int number, const fs::path& hostFolder) {
+// Extracts the member called name to a file of its own on the drive; 1 when
+// written.
+int ExtractOne(const char* name, int number, const InstallDrive& drive,
+               const fs::path& hostFolder) {
     const std::string file = "OUT" + std::to_string(number) + ".BIN";
-    const std::string destination = "C:\\GAME\\" + file;
+    std::string destination(1, drive.letter);
+    destination += ":\\GAME\\";
+    destination += file;
     const int written = ExtractPackageMember(name, destination.c_str());
     uint64_t offset = 0;
     const PackageEntry* entry = FirstNamed(name, offset);
     std::vector<uint8_t> expected;
-    const bool readable =
-        entry != nullptr && entry->Size <= FreeBytes && ExpectedBytes(*entry, offset, expected);
+    const bool readable = entry != nullptr && entry->Size <= drive.freeBytes &&
+                          ExpectedBytes(*entry, offset, expected);
     fuzz::Require(written == (readable ? 1 : 0),
                   "a member is written exactly when its bytes can be had and have room");
     const fs::path host = hostFolder / file;
@@ -106,27 +116,33 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine::Machine& machine = machine::TheMachine();
     machine.Reset();
-    const fs::path root = fuzz::FreshFolder("drive");
-    machine.MapDrive('C', root);
-    machine.drives['C'].free = FreeBytes;
-    fs::create_directories(root / "GAME");
+    for (const InstallDrive& drive : Drives) {
+        const fs::path root = fuzz::FreshFolder(std::string(1, drive.letter));
+        fs::create_directories(root / "GAME");
+        machine.MapDrive(drive.letter, root);
+        machine.drives[drive.letter].free = drive.freeBytes;
+    }
 
     const std::vector<BYTE> image(data, data + size);
     PackageImage = {image.data(), static_cast<DWORD>(image.size())};
     PackageDirectory = size > 0 ? OpenPackage(image.data(), static_cast<DWORD>(size)) : nullptr;
     if (PackageDirectory != nullptr) {
-        int number = 0;
-        int written = 0;
+        std::vector<std::string> names;
         for (DWORD i = 0; i < PackageDirectory->EntryCount && i < 64; ++i) {
             char name[PackageNameSize + 1] = {};
             std::memcpy(name, PackageEntries(PackageDirectory)[i].Name, PackageNameSize);
-            written += ExtractOne(name, number++, root / "GAME");
+            names.emplace_back(name);
         }
-        for (const char* name : FixedNames) {
-            written += ExtractOne(name, number++, root / "GAME");
+        names.insert(names.end(), std::begin(FixedNames), std::end(FixedNames));
+        for (const InstallDrive& drive : Drives) {
+            const fs::path folder = machine.HostPath(std::string(1, drive.letter) + ":\\GAME");
+            int written = 0;
+            for (size_t n = 0; n < names.size(); ++n) {
+                written += ExtractOne(names[n].c_str(), static_cast<int>(n), drive, folder);
+            }
+            const auto files = std::distance(fs::directory_iterator(folder), {});
+            fuzz::Require(files == written, "no temporary file is left in the install folder");
         }
-        const auto files = std::distance(fs::directory_iterator(root / "GAME"), {});
-        fuzz::Require(files == written, "no temporary file is left in the install folder");
         GlobalFree(PackageDirectory);
     }
     PackageDirectory = nullptr;
