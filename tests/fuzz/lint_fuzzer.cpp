@@ -1,9 +1,8 @@
 // fa2 lint in process on fuzzed input: bytes that begin with the package
 // magic are linted as a package (its UPDATE.INI against its members), any
-// others as an UPDATE.INI file; each once for every variant and once for
-// install variant 1 against a fixed SETUP.INI. Lint may refuse a package
-// with a ToolError; any other exception, and a finding without its parts,
-// is a finding here.
+// others as an UPDATE.INI file; for every variant, or for install variant 1
+// against a fixed SETUP.INI. Lint may refuse a package with a ToolError; any
+// other exception, and a finding without its parts, is a finding here.
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/lint.h"
@@ -60,10 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsPackage(bytes)) {
         fuzz::WriteFile(IniFile, data, size);
     }
-    Lint(bytes, {});
-    LintOptions variant;
-    variant.setupIni = SetupFile;
-    variant.mode = 1;
-    Lint(bytes, variant);
+    // One lint per input (each reads every key some hundred times): inputs
+    // of odd size for install variant 1 against the SETUP.INI, the others
+    // for every variant.
+    LintOptions options;
+    if (size % 2 == 1) {
+        options.setupIni = SetupFile;
+        options.mode = 1;
+    }
+    Lint(bytes, options);
     return 0;
 }
