@@ -12,14 +12,22 @@ static int EndsInSeparator(const char* path) {
     return *last == '\\' || *last == '/';
 }
 
+static int NeedsSeparator(const char* path) {
+    return path[0] != '\0' && !EndsInSeparator(path) ? 1 : 0;
+}
+
+int JoinedPathLength(const char* path, const char* name) {
+    return lstrlenA(path) + NeedsSeparator(path) + lstrlenA(name);
+}
+
 void AppendPathComponent(char* path, const char* name) {
     int length = lstrlenA(path);
-    int separator = length > 0 && !EndsInSeparator(path) ? 1 : 0;
+    int separator = NeedsSeparator(path);
     // The result and its two NULs must fit the PathBuffer. A join that does
     // not fit names no file: the path becomes UnjoinablePath, on which every
     // later join and file operation fails instead of reaching a shorter,
     // different file.
-    if (length + separator + lstrlenA(name) + 2 > PathBufferSize) {
+    if (JoinedPathLength(path, name) + 2 > PathBufferSize) {
         lstrcpyA(path, UnjoinablePath);
         length = lstrlenA(path);
         path[length + 1] = '\0';

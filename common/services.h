@@ -27,6 +27,9 @@ int ShowUpdateError(const char* text);
 // 0x5C) gets a backslash. A result that would not fit the PathBuffer with both
 // NULs leaves UnjoinablePath instead.
 void AppendPathComponent(char* path, const char* name);
+// The length of what AppendPathComponent(path, name) makes, without its two
+// NULs and whether it fits or not.
+int JoinedPathLength(const char* path, const char* name);
 // A path no file operation accepts ('|' is not allowed in file names), and
 // that stays unusable when more is joined to it.
 constexpr const char* UnjoinablePath = "|";

@@ -1,6 +1,7 @@
 // Key names and value prefixes of "UPDATE.INI".
 #include "updater/update_description.h"
 
+#include "common/services.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 
@@ -55,6 +56,16 @@ int ReadUpdateValue(const char* key, char* value) {
     return ReadProfileString(UpdateSection, key, value, PathBufferSize, UpdateIniPath);
 }
 
+int IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Bytes that Windows does not take in a file name; '?' and '*' would also
+// make the shell copy a wildcard.
+int IsBadCharacter(BYTE c) {
+    return c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*';
+}
+
 // A component made only of dots and blanks with two dots or more climbs
 // out of its folder (the platform drops trailing dots and blanks).
 int ClimbsOut(const char* component, int length) {
@@ -67,6 +78,61 @@ int ClimbsOut(const char* component, int length) {
         }
     }
     return dots >= 2;
+}
+
+// Names that Windows opens as a device in every folder.
+const char* const DeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$",
+                                   "COM1", "COM2", "COM3", "COM4", "COM5",   "COM6",
+                                   "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",
+                                   "LPT4", "LPT5", "LPT6", "LPT7", "LPT8",   "LPT9"};
+
+// A component names a device when its base name, the text before its first
+// dot with trailing blanks dropped as the platform drops them, is a device
+// name in any letter case: "con", "Lpt1.dat", "CON .txt".
+int NamesDevice(const char* component, int length) {
+    int base = 0;
+    while (base < length && component[base] != '.') {
+        ++base;
+    }
+    while (base > 0 && component[base - 1] == ' ') {
+        --base;
+    }
+    char name[8];
+    if (base == 0 || base >= static_cast<int>(sizeof name)) {
+        return 0;
+    }
+    for (int i = 0; i < base; ++i) {
+        name[i] = component[i];
+    }
+    name[base] = '\0';
+    for (const char* device : DeviceNames) {
+        if (lstrcmpiA(name, device) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Neither '.' nor ' ' can be the second byte of a double-byte character, so
+// the last byte of a component tells how it ends.
+EntryPathProblem CheckComponent(const char* component, int length) {
+    if (length == 0) {
+        return EntryPathEmptyComponent;
+    }
+    if (ClimbsOut(component, length)) {
+        return EntryPathClimbsOut;
+    }
+    if (NamesDevice(component, length)) {
+        return EntryPathDeviceName;
+    }
+    if (component[length - 1] == '.' || component[length - 1] == ' ') {
+        return EntryPathTrailingDotOrBlank;
+    }
+    return EntryPathFits;
+}
+
+int IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 } // namespace
@@ -92,28 +158,41 @@ int32_t ReadUpdateNumber(const char* key) {
     return ProfileNumber(value);
 }
 
-int StaysInsideFolder(const char* path) {
-    if (path[0] == '\\' || path[0] == '/') {
-        return 0;
+EntryPathProblem CheckEntryPath(const char* path, const char* folder) {
+    if (IsSeparator(path[0])) {
+        return EntryPathRooted;
     }
-    const char* start = path;
+    const char* component = path;
     for (const char* p = path;; p = CharNextA(p)) {
         if (CharNextA(p) - p == 2) {
             continue;
         }
         if (*p == ':') {
-            return 0;
+            return p == path + 1 && IsAsciiLetter(path[0]) ? EntryPathDrive : EntryPathStream;
         }
-        if (*p == '\0' || *p == '\\' || *p == '/') {
-            if (ClimbsOut(start, static_cast<int>(p - start))) {
-                return 0;
+        if (*p != '\0' && !IsSeparator(*p)) {
+            if (IsBadCharacter(static_cast<BYTE>(*p))) {
+                return EntryPathBadCharacter;
             }
-            if (*p == '\0') {
-                return 1;
-            }
-            start = p + 1;
+            continue;
         }
+        EntryPathProblem problem = CheckComponent(component, static_cast<int>(p - component));
+        if (problem != EntryPathFits) {
+            return problem;
+        }
+        if (*p == '\0') {
+            break;
+        }
+        component = p + 1;
     }
+    // The joined path with its two NULs fits the PathBuffer, and the folder
+    // it lands in (up to the last component) leaves room for a temporary file.
+    int joined = JoinedPathLength(folder, path);
+    int landingFolder = joined - lstrlenA(component);
+    if (joined + 2 > PathBufferSize || landingFolder > TemporaryFolderLimit) {
+        return EntryPathTooLong;
+    }
+    return EntryPathFits;
 }
 
 const char* const UpdateIdentityKeys[UpdateIdentityKeyCount] = {"CompanyName", "GameTitle",

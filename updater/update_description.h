@@ -68,8 +68,32 @@ int ReadListEntry(EntryList list, int number, char* key, char* value, const char
 // key is missing or empty.
 int32_t ReadUpdateNumber(const char* key);
 
-// 1 when an entry's path stays inside the folder it is joined to: not
-// absolute, no drive, no component that climbs out ("..", also with trailing
-// dots or blanks). Both separators count; double-byte characters are stepped
-// over.
-int StaysInsideFolder(const char* path);
+// What makes an entry's path unfit to be joined to a folder and written:
+// the platform would reach another file than the one the path names, or a
+// device, or a shorter path than the one asked for. EntryPathFits when
+// nothing does.
+enum EntryPathProblem {
+    EntryPathFits = 0,
+    EntryPathRooted,             // "\x", "/x", "\\server\share\x": not below the folder
+    EntryPathDrive,              // "C:x", "C:\x": a drive letter and a colon
+    EntryPathClimbsOut,          // a ".." component, also with more dots or blanks
+    EntryPathStream,             // any other ':' ("x.dat:s"), an alternate data stream
+    EntryPathEmptyComponent,     // two separators together, one at the end, or no path
+    EntryPathDeviceName,         // CON, PRN, AUX, NUL, COM1-9, LPT1-9 as a component
+    EntryPathTrailingDotOrBlank, // a component ending in '.' or ' ' (dropped)
+    EntryPathBadCharacter,       // < > " | ? * or a control byte
+    EntryPathTooLong,            // the join does not fit a PathBuffer, or leaves no
+                                 // room for a temporary file beside it
+};
+
+// Checks an entry's path (after its prefixes) for being joined to folder
+// with AppendPathComponent and written there. Components are split at either
+// separator; double-byte characters are stepped over, so a trail byte 0x5C
+// or 0x7C is part of its character. The first problem met from the left is
+// the result; the length is checked last.
+EntryPathProblem CheckEntryPath(const char* path, const char* folder);
+
+// The room that a member's temporary file needs beside it: the folder it is
+// written in (with its separator) has at most this many bytes, as the
+// platform's temporary file naming requires.
+constexpr int TemporaryFolderLimit = MAX_PATH - 14;

@@ -47,15 +47,47 @@ int EnoughFreeSpace(HWND dialog) {
     return 0;
 }
 
+void ShowCopyError(HWND dialog, const char* path) {
+    char text[TextBufferSize];
+    wsprintfA(text, "SETUP.INI : \"%s\" のコピーに失敗しました", path);
+    MessageBoxA(dialog, text, WindowTitle, MB_ICONERROR);
+}
+
+// Checks every selected entry before anything is written, so that a refused
+// one leaves the install folder as it was. An update entry is refused when
+// its path does not fit the install folder (CheckEntryPath); a copy entry
+// too, or when it must fit a drive root as its source and does not, when its
+// disc prefix is not a digit, or when it has no disc and no entry before it
+// searches one, so that no drive is known to copy from. 0 after the box of
+// the first refused entry's list.
+int EntriesAreWritable(HWND dialog) {
+    const char* const installPath = InstallRecord.InstPath;
+    for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
+        if (CheckEntryPath(UpdateList.Path[slot], installPath) != EntryPathFits) {
+            ShowUpdateError(WriteFailedMessage);
+            return 0;
+        }
+    }
+    int discSearched = 0;
+    for (int32_t slot = 0; slot < CopyList.Count; ++slot) {
+        const char* path = CopyList.Path[slot];
+        int32_t disc = CopyList.DiscNumber[slot];
+        if (disc == UnknownDisc || (disc == 0 && !discSearched) ||
+            CheckEntryPath(path, installPath) != EntryPathFits ||
+            CheckEntryPath(path, "A:") != EntryPathFits) {
+            ShowCopyError(dialog, path);
+            return 0;
+        }
+        discSearched = discSearched || disc != 0;
+    }
+    return 1;
+}
+
 // Writes every selected member into the install folder. 0 after the error
 // box; members written before stay.
 int WriteMembers(int overwriteOnly) {
     for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
         const char* path = UpdateList.Path[slot];
-        if (!StaysInsideFolder(path)) {
-            ShowUpdateError(WriteFailedMessage);
-            return 0;
-        }
         PathBuffer destination = {};
         lstrcpyA(destination, InstallRecord.InstPath);
         AppendPathComponent(destination, path);
@@ -72,12 +104,6 @@ int WriteMembers(int overwriteOnly) {
         }
     }
     return 1;
-}
-
-void ShowCopyError(HWND dialog, const char* path) {
-    char text[TextBufferSize];
-    wsprintfA(text, "SETUP.INI : \"%s\" のコピーに失敗しました", path);
-    MessageBoxA(dialog, text, WindowTitle, MB_ICONERROR);
 }
 
 // Finds the CD-ROM drive that holds the disc, letters A to Z, and asks for
@@ -107,19 +133,15 @@ int FindDisc(HWND dialog, int32_t disc, char* drive) {
     }
 }
 
-// Copies every selected disc item into the install folder. 0 when the
-// dialog has been ended; items copied before stay. An entry is refused when
-// its disc prefix is not a digit, when it needs a drive that no search of this
-// run has found, or when its path would leave the install folder.
+// Copies every selected disc item into the install folder, after
+// EntriesAreWritable: an entry without a disc copies from the drive where an
+// earlier entry found its disc. 0 when the dialog has been ended; items copied
+// before stay.
 int CopyDiscItems(HWND dialog) {
     PathBuffer drive = {};
     for (int32_t slot = 0; slot < CopyList.Count; ++slot) {
         const char* path = CopyList.Path[slot];
         int32_t disc = CopyList.DiscNumber[slot];
-        if (disc == UnknownDisc || !StaysInsideFolder(path) || (disc == 0 && drive[0] == 0)) {
-            ShowCopyError(dialog, path);
-            return 0;
-        }
         int folder = 1;
         if (disc != 0 && !FindDisc(dialog, disc, drive)) {
             return 0;
@@ -220,7 +242,7 @@ void RunUpdate(HWND dialog) {
         EndRun(dialog);
         return;
     }
-    if (!WriteMembers(overwriteOnly) || !CopyDiscItems(dialog)) {
+    if (!EntriesAreWritable(dialog) || !WriteMembers(overwriteOnly) || !CopyDiscItems(dialog)) {
         EndRun(dialog);
         return;
     }

@@ -185,6 +185,81 @@ std::vector<LintCase> Cases() {
          {InPackageIni("CopyFile00: error: \"DATA\\..\\..\\SAVE\" leaves the install folder: the "
                        "updater refuses it and stops")},
          1},
+        {"UpdateEntryNamesADevice",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=DATA\\Con .txt\r\n"),
+         {A},
+         {},
+         {InPackageIni("UpdateFile01: error: \"DATA\\Con .txt\" names a device (CON, PRN, AUX, "
+                       "NUL, COM1-COM9, LPT1-LPT9, with any extension), not a file: the updater "
+                       "refuses it and stops")},
+         1},
+        {"UpdateEntryCarriesADrive",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=C:A.DAT\r\n"),
+         {A},
+         {},
+         {InPackageIni("UpdateFile01: error: \"C:A.DAT\" names a drive and leaves the install "
+                       "folder: the updater refuses it and stops")},
+         1},
+        {"UpdateEntryEndsInADot",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=DATA.\\A.DAT\r\n"),
+         {A},
+         {},
+         {InPackageIni("UpdateFile01: error: \"DATA.\\A.DAT\" has a part that ends in a dot or a "
+                       "blank, which Windows drops, so another file would be written: the "
+                       "updater refuses it and stops")},
+         1},
+        {"UpdateEntryHasAnEmptyPart",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=DATA\\\\A.DAT\r\n"),
+         {A},
+         {},
+         {InPackageIni("UpdateFile01: error: \"DATA\\\\A.DAT\" has an empty part (nothing "
+                       "before, between or after its backslashes): the updater refuses it and "
+                       "stops")},
+         1},
+        {"CopyEntryNamesAStream",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=1:MOVIE:S\r\n"),
+         {A},
+         {},
+         {InPackageIni("CopyFile00: error: \"MOVIE:S\" names an alternate data stream (a ':' "
+                       "inside a name): the updater refuses it and stops")},
+         1},
+        {"CopyEntryHoldsAWildcard",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=1:*.MPG\r\n"),
+         {A},
+         {},
+         {InPackageIni("CopyFile00: error: \"*.MPG\" holds a character that Windows does not "
+                       "allow in a file name (< > \" | ? * or a control character): the updater "
+                       "refuses it and stops")},
+         1},
+        // C:\ and 256 bytes and two NULs are 261 bytes.
+        {"EntryTooLongForAnyInstallFolder",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=1:" + std::string(256, 'X') +
+             "\r\n"),
+         {A},
+         {},
+         {InPackageIni("CopyFile00: error: \"" + std::string(256, 'X') +
+                       "\" is too long: even joined to the install folder C:\\ it does not fit "
+                       "a 260-byte path: the updater refuses it and stops")},
+         1},
+        // The folder A.DAT lands in: 94 bytes, a backslash, 150 bytes and a
+        // backslash are the 246 that leave room for a temporary file.
+        {"EntryTooLongForTheAssumedInstallFolder",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=" + std::string(150, 'D') + "\\A.DAT\r\n"),
+         {A},
+         {},
+         {InPackageIni("UpdateFile00: warning: \"" + std::string(150, 'D') +
+                       "\\A.DAT\" fits an install folder of at most 94 bytes (fa2 lint assumes "
+                       "100): in a longer one the updater refuses it and stops")},
+         0},
+        {"NamesThatOnlyLookHostilePass",
+         Ini("RequiredDiskSpace=10\r\nUpdateFile00=CONFIG.SYS\r\nUpdateFile01=console.txt\r\n"
+             "UpdateFile02=COM10\r\nUpdateFile03=LPT0\r\nUpdateFile04=a.b\r\n"
+             "UpdateFile05=ゲーム表\\表.PAK\r\nCopyFile00=1:ソフト\\ポ.DAT\r\n"),
+         {},
+         {},
+         {},
+         0,
+         Source::UpdateIni},
         {"CopyEntryWithoutAnyDiscBeforeIt",
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=MOVIE\r\n"
              "CopyFile01=1:OPENING\r\nCopyFile02=EXTRA\r\n"),

@@ -147,7 +147,52 @@ TEST_F(PlanTest, UpdateIniWithVariantsDiscsAndRefusedEntries) {
                    "CopyFile01: from the drive of the latest disc found: EXTRA.TXT -> install "
                    "folder\\EXTRA.TXT, or into the install folder when a folder\n"
                    "CopyFile02: passed over: for install variant 3\n"
-                   "CopyFile03: x:BAD, REFUSED: no disc number\n"));
+                   "CopyFile03: x:BAD, REFUSED: no disc number\n"
+                   "Refused: the updater stops at UpdateFile02 before it writes or copies "
+                   "anything\n"));
+}
+
+TEST_F(PlanTest, EntriesThatWouldNotReachTheFileTheyNameAreRefused) {
+    Write("UPDATE.INI", SetupSection +
+                            "[UPDATE]\r\n"
+                            "UpdateFile00=SCENE.PAK\r\n"
+                            "UpdateFile01=DATA\\CONFIG.SYS\r\n"
+                            "UpdateFile02=DATA\\lpt1.dat\r\n"
+                            "UpdateFile03=SCENE.PAK.\r\n"
+                            "UpdateFile04=" +
+                            std::string(255, 'X') + "\r\nUpdateFile05=" + std::string(256, 'X') +
+                            "\r\n"
+                            "CopyFile00=1:MOVIE\r\n"
+                            "CopyFile01=1:MOVIE:EVIL\r\n");
+    const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string entries = result.out.substr(result.out.find("UpdateFile00"));
+    // The install folder is C:\, which leaves 255 bytes for a path.
+    EXPECT_EQ(entries,
+              "UpdateFile00: SCENE.PAK -> install folder\\SCENE.PAK, member SCENE.PAK (not "
+              "checked: no package)\n"
+              "UpdateFile01: DATA\\CONFIG.SYS -> install folder\\DATA\\CONFIG.SYS, member "
+              "CONFIG.SYS (not checked: no package)\n"
+              "UpdateFile02: DATA\\lpt1.dat -> install folder\\DATA\\lpt1.dat, REFUSED: names "
+              "a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any extension), not a "
+              "file\n"
+              "UpdateFile03: SCENE.PAK. -> install folder\\SCENE.PAK., REFUSED: has a part that "
+              "ends in a dot or a blank, which Windows drops, so another file would be "
+              "written\n"
+              "UpdateFile04: " +
+                  std::string(255, 'X') + " -> install folder\\" + std::string(255, 'X') +
+                  ", member " + std::string(255, 'X') +
+                  " (not checked: no package)\n"
+                  "UpdateFile05: " +
+                  std::string(256, 'X') + " -> install folder\\" + std::string(256, 'X') +
+                  ", REFUSED: is too long: joined to the install folder it does not fit a "
+                  "260-byte path\n"
+                  "CopyFile00: disc 1: MOVIE -> install folder\\MOVIE, or into the install "
+                  "folder when a folder\n"
+                  "CopyFile01: MOVIE:EVIL, REFUSED: names an alternate data stream (a ':' "
+                  "inside a name)\n"
+                  "Refused: the updater stops at UpdateFile02 before it writes or copies "
+                  "anything\n");
 }
 
 TEST_F(PlanTest, MissingMemberAndOverwriteOnlyDestinations) {

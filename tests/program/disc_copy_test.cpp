@@ -138,7 +138,8 @@ TEST_F(DiscCopyTest, EmptyProbeNameTakesTheFirstDriveWithAnyDisc) {
 }
 
 // A copy entry that fails: the box shown for it (if any), and the copies
-// before it stay.
+// before it stay. Entries refused before anything is copied:
+// hostile_entry_test.cpp.
 struct CopyFailure {
     const char* name;
     const char* entry;
@@ -187,10 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFailure{"ShellFails", "1:BONUS", [](machine::Machine& m) { m.shellCopyResult = 0x402; },
                     CopyError("BONUS"), 2},
         CopyFailure{"UserAbortsTheCopy", "1:BONUS",
-                    [](machine::Machine& m) { m.shellCopyAborted = true; }, "", 2},
-        CopyFailure{"DiscPrefixNotADigit", "x:BONUS", nullptr, CopyError("x:BONUS"), 1},
-        CopyFailure{"ClimbsOut", "1:..\\EVIL.TXT", nullptr, CopyError("..\\EVIL.TXT"), 1},
-        CopyFailure{"Absolute", "1:\\EXTRA.TXT", nullptr, CopyError("\\EXTRA.TXT"), 1}),
+                    [](machine::Machine& m) { m.shellCopyAborted = true; }, "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiscCopyTest, EntryWithoutDiscBeforeAnyDiscWasFoundIsRefused) {

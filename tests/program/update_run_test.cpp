@@ -164,7 +164,8 @@ TEST_F(ProgramTest, OverwriteOnlyWritesOnlyWhereAFileExists) {
 }
 
 // An update entry that cannot be written: the boxes, and the entries before
-// it stay written.
+// it stay written. Entries refused before anything is written:
+// hostile_entry_test.cpp.
 struct WriteFailure {
     const char* name;
     const char* entry;
@@ -201,17 +202,11 @@ TEST_P(WriteFailureTest, ShowsItsBoxesKeepsEarlierEntriesAndInterrupts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Update, WriteFailureTest,
-    ::testing::Values(
-        WriteFailure{
-            "MemberMissing", "MISSING.DAT", {"Can't Find File in Resource !!", WriteFailedText}},
-        WriteFailure{"DestinationIsAFolder", "OLD", {WriteFailedText}},
-        WriteFailure{"FolderDoesNotExist", "NODIR\\SCENE.PAK", {WriteFailedText}},
-        WriteFailure{"ClimbsOut", "..\\EVIL.TXT", {WriteFailedText}},
-        WriteFailure{"ClimbsOutWithSlashes", "DATA/../../EVIL.TXT", {WriteFailedText}},
-        WriteFailure{"ClimbsOutWithTrailingDots", "...\\EVIL.TXT", {WriteFailedText}},
-        WriteFailure{"Absolute", "\\EVIL.TXT", {WriteFailedText}},
-        WriteFailure{"CarriesADrive", "C:\\EVIL.TXT", {WriteFailedText}},
-        WriteFailure{"CarriesADriveWithoutSeparator", "C:EVIL.TXT", {WriteFailedText}}),
+    ::testing::Values(WriteFailure{"MemberMissing",
+                                   "MISSING.DAT",
+                                   {"Can't Find File in Resource !!", WriteFailedText}},
+                      WriteFailure{"DestinationIsAFolder", "OLD", {WriteFailedText}},
+                      WriteFailure{"FolderDoesNotExist", "NODIR\\SCENE.PAK", {WriteFailedText}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, MemberNameIsNotSplitAtATrailByteThatLooksLikeABackslash) {

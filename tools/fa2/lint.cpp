@@ -4,6 +4,7 @@
 #include "tools/fa2/lint.h"
 
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/entry_path.h"
 #include "tools/fa2/member_name.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
@@ -29,6 +30,24 @@ constexpr int ProbedKeyNumbers = 100;
 // An install variant that no prefix names: no byte minus '0' reaches it.
 constexpr int OtherVariant = 1000;
 constexpr size_t MemberNameLimit = PackageNameSize - 1;
+// The install folder is the user's: an entry's path must fit joined to the
+// shortest one (an error) and is expected to fit joined to one of this many
+// bytes (a warning).
+constexpr const char* ShortestInstallFolder = "C:\\";
+constexpr int AssumedInstallFolderBytes = 100;
+
+// A folder path of that many bytes, "C:\xxx...", that ends in no separator.
+std::string InstallFolderOf(int bytes) {
+    std::string folder = ShortestInstallFolder;
+    folder.resize(static_cast<size_t>(bytes), 'x');
+    return folder;
+}
+
+// Whether the updater takes the path on some machine: it fits the shortest
+// install folder.
+bool PathAccepted(const char* path) {
+    return CheckEntryPath(path, ShortestInstallFolder) == EntryPathFits;
+}
 
 std::string Utf8(std::string_view cp932Text) {
     return cp932::ToUtf8Lossy(cp932Text);
@@ -322,22 +341,46 @@ class Linter {
         }
     }
 
+    // The updater's check of an entry's path: an error when it refuses the
+    // path in every install folder, a warning when only in one longer than
+    // AssumedInstallFolderBytes. False after an error.
+    bool CheckPath(const ListEntry& entry, const char* path, std::vector<LintFinding>& out) {
+        const EntryPathProblem problem = CheckEntryPath(path, ShortestInstallFolder);
+        if (problem == EntryPathTooLong) {
+            Add(out, iniLabel_, entry.key,
+                Text(Quoted(path), " is too long: even joined to the install folder ",
+                     ShortestInstallFolder,
+                     " it does not fit a 260-byte path: the updater refuses it and stops"),
+                true);
+            return false;
+        }
+        if (problem != EntryPathFits) {
+            Add(out, iniLabel_, entry.key,
+                Text(Quoted(path), " ", EntryPathProblemText(problem),
+                     ": the updater refuses it and stops"),
+                true);
+            return false;
+        }
+        int longest = AssumedInstallFolderBytes;
+        while (CheckEntryPath(path, InstallFolderOf(longest).c_str()) != EntryPathFits) {
+            --longest;
+        }
+        if (longest < AssumedInstallFolderBytes) {
+            Add(out, iniLabel_, entry.key,
+                Text(Quoted(path), " fits an install folder of at most ", std::to_string(longest),
+                     " bytes (fa2 lint assumes ", std::to_string(AssumedInstallFolderBytes),
+                     "): in a longer one the updater refuses it and stops"),
+                false);
+        }
+        return true;
+    }
+
     void CheckUpdateEntry(const ListEntry& entry, std::vector<LintFinding>& out) {
         const char* path = entry.entry.c_str();
-        if (!StaysInsideFolder(path)) {
-            Add(out, iniLabel_, entry.key,
-                Text(Quoted(path), " leaves the install folder: the updater refuses it and stops"),
-                true);
+        if (!CheckPath(entry, path, out)) {
             return;
         }
         const std::string name = MemberNameOf(path);
-        if (name.empty()) {
-            Add(out, iniLabel_, entry.key,
-                Text(Quoted(path), " names no member: ",
-                     path[0] == '\0' ? "the path is empty" : "it ends with a backslash"),
-                true);
-            return;
-        }
         if (name.size() > MemberNameLimit) {
             Add(out, iniLabel_, entry.key,
                 Text("member name ", Quoted(name), " is ", std::to_string(name.size()),
@@ -364,10 +407,7 @@ class Linter {
             Add(out, iniLabel_, entry.key, problem, true);
             return;
         }
-        if (!StaysInsideFolder(path)) {
-            Add(out, iniLabel_, entry.key,
-                Text(Quoted(path), " leaves the install folder: the updater refuses it and stops"),
-                true);
+        if (!CheckPath(entry, path, out)) {
             return;
         }
         if (disc != 0 && setupLoaded_ && SetupDescription.DiskCheckFile[disc][0] == '\0') {
@@ -392,7 +432,7 @@ class Linter {
                 }
                 int32_t disc = 0;
                 const char* path = nullptr;
-                if (!SplitDiscPrefix(entry.entry.c_str(), disc, path) || !StaysInsideFolder(path)) {
+                if (!SplitDiscPrefix(entry.entry.c_str(), disc, path) || !PathAccepted(path)) {
                     break; // the run stops here, reported above
                 }
                 if (disc != 0) {
@@ -442,7 +482,7 @@ class Linter {
             uint64_t total = 0;
             for (const ListEntry& entry : entries_) {
                 if (entry.list != UpdateFileList || !Applies(entry, variant) ||
-                    !StaysInsideFolder(entry.entry.c_str())) {
+                    !PathAccepted(entry.entry.c_str())) {
                     continue;
                 }
                 writes = true;

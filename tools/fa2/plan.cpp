@@ -2,6 +2,7 @@
 // program's own code.
 #include "tools/fa2/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/entry_path.h"
 #include "tools/fa2/host.h"
 #include "tools/fa2/package_file.h"
 #include "tools/fa2/program_boxes.h"
@@ -119,8 +120,11 @@ void PrintField(const std::string& name, const std::string& value) {
 }
 
 // Lists the entries of one list, key by key, each that applies to the
-// install variant told by `describe`; returns how many apply.
-int PlanList(EntryList list, const std::function<void(const char* entry)>& describe) {
+// install variant told by `describe` (true when the updater refuses it);
+// returns how many apply. The first refused key goes to firstRefused when it
+// is still empty.
+int PlanList(EntryList list, const std::function<bool(const char* entry)>& describe,
+             std::string& firstRefused) {
     char key[TextBufferSize];
     PathBuffer value;
     int applied = 0;
@@ -136,18 +140,29 @@ int PlanList(EntryList list, const std::function<void(const char* entry)>& descr
             continue;
         }
         ++applied;
-        describe(entry);
+        if (describe(entry) && firstRefused.empty()) {
+            firstRefused = key;
+        }
         std::cout << '\n';
     }
     return applied;
 }
 
-void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const char* entry) {
+// The refusal of an entry's path joined to the install folder, if any.
+bool RefusedPath(const char* path) {
+    const EntryPathProblem problem = CheckEntryPath(path, InstallRecord.InstPath);
+    if (problem == EntryPathFits) {
+        return false;
+    }
+    std::cout << ", REFUSED: " << EntryPathProblemText(problem);
+    return true;
+}
+
+bool DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const char* entry) {
     const char* installRoot = InstallRecord.InstPath;
     std::cout << Utf8(entry) << " -> install folder\\" << Utf8(entry);
-    if (!StaysInsideFolder(entry)) {
-        std::cout << ", REFUSED: leaves the install folder";
-        return;
+    if (RefusedPath(entry)) {
+        return true;
     }
     const char* name = MemberNameOf(entry);
     std::cout << ", member " << Utf8(name) << " (" << MemberState(name) << ")";
@@ -161,18 +176,19 @@ void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const c
             std::cout << ", passed over: OverwriteOnly";
         }
     }
+    return false;
 }
 
-void DescribeCopyEntry(bool setupLoaded, const char* entry) {
+bool DescribeCopyEntry(bool setupLoaded, const char* entry) {
     int32_t disc = 0;
     const char* path = entry;
     if (!SplitDiscPrefix(entry, disc, path)) {
         std::cout << Utf8(entry) << ", REFUSED: no disc number";
-        return;
+        return true;
     }
-    if (!StaysInsideFolder(path)) {
-        std::cout << Utf8(path) << ", REFUSED: leaves the install folder";
-        return;
+    if (CheckEntryPath(path, InstallRecord.InstPath) != EntryPathFits) {
+        std::cout << Utf8(path);
+        return RefusedPath(path);
     }
     if (disc == 0) {
         std::cout << "from the drive of the latest disc found";
@@ -184,6 +200,7 @@ void DescribeCopyEntry(bool setupLoaded, const char* entry) {
     }
     std::cout << ": " << Utf8(path) << " -> install folder\\" << Utf8(path)
               << ", or into the install folder when a folder";
+    return false;
 }
 
 void RunPlan(const PlanOptions& options) {
@@ -230,11 +247,18 @@ void RunPlan(const PlanOptions& options) {
     PrintField("OverwriteOnly", overwriteOnly ? "on" : "off");
 
     // Two statements: the update entries are listed before the copy entries.
-    int applied = PlanList(UpdateFileList, [&](const char* entry) {
-        DescribeUpdateEntry(options, overwriteOnly, entry);
-    });
-    applied +=
-        PlanList(CopyFileList, [&](const char* entry) { DescribeCopyEntry(setupLoaded, entry); });
+    std::string firstRefused;
+    int applied = PlanList(
+        UpdateFileList,
+        [&](const char* entry) { return DescribeUpdateEntry(options, overwriteOnly, entry); },
+        firstRefused);
+    applied += PlanList(
+        CopyFileList, [&](const char* entry) { return DescribeCopyEntry(setupLoaded, entry); },
+        firstRefused);
+    if (!firstRefused.empty()) {
+        std::cout << "Refused: the updater stops at " << firstRefused
+                  << " before it writes or copies anything\n";
+    }
     ReleasePackage();
     if (applied == 0) {
         Refuse(options.input, "No 'UpdateFileXX' and 'CopyFileXX'");
@@ -250,7 +274,9 @@ void AddPlanCommand(CLI::App& app) {
                 "updater's own code: the identity keys of UPDATE.INI, the registry key the "
                 "updater opens, the free-space requirement, OverwriteOnly, and each update "
                 "and copy entry (member or disc, destination, entries passed over for another "
-                "variant, entries refused because they would leave the install folder). "
+                "variant, entries refused because their path would leave the install folder "
+                "or would not reach the file it names, and the first of them, where the "
+                "updater stops before it writes anything). "
                 "Output is UTF-8. Exits 1 with the updater's message when nothing applies.");
     command->add_option("INPUT", options->input, "an FA2 package or an UPDATE.INI file")
         ->required();

@@ -19,6 +19,7 @@ target_link_libraries(fa2_package_reader PUBLIC fa2_pe fa2_package platform_cp93
 
 add_library(fa2_lint STATIC
     ${fa2_dir}/lint.cpp
+    ${fa2_dir}/entry_path.cpp
     ${fa2_dir}/program_files.cpp
     ${fa2_dir}/program_folder_posix.cpp
     ${fa2_dir}/program_boxes_posix.cpp)
