@@ -30,12 +30,15 @@ inline const std::filesystem::path& ScratchFolder() {
             std::perror("fa2 fuzz: cannot create a scratch folder");
             std::abort();
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
         return std::filesystem::path(pattern);
     }();
+    // Registered once the path exists, so that it runs before the path's
+    // own destruction (exit runs both in reverse order).
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          std::filesystem::remove_all(folder, ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 
