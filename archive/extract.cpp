@@ -71,6 +71,12 @@ static const BYTE* MemberData(const PackageEntry* entry, ULONGLONG offset, HGLOB
         return stored;
     }
 
+    // A Size that no block of StoredSize bytes can decode to is damage, told
+    // before a block of that size (up to 4 GiB) is asked for.
+    if (entry->Size > MostDecodedBytes(entry->StoredSize)) {
+        ShowUpdateError(DamagedMessage);
+        return nullptr;
+    }
     *block = GlobalAlloc(GMEM_FIXED, entry->Size);
     if (*block == nullptr) {
         ShowUpdateError("Can't Allocate Memory !!");

@@ -48,50 +48,6 @@ int EnoughFreeSpace(HWND dialog) {
     return 0;
 }
 
-void SelectUpdateEntries() {
-    char key[TextBufferSize];
-    PathBuffer value;
-    UpdateList.Count = 0;
-    for (int n = 0; n < UpdateListCapacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(UpdateFileList, n, key, value, entry)) {
-            return;
-        }
-        if (entry == nullptr) {
-            continue;
-        }
-        int32_t slot = UpdateList.Count;
-        lstrcpyA(UpdateList.Path[slot], entry);
-        UpdateList.NamePosition[slot] =
-            static_cast<int32_t>(MemberNameOf(UpdateList.Path[slot]) - UpdateList.Path[slot]);
-        UpdateList.Count = slot + 1;
-    }
-}
-
-void SelectCopyEntries() {
-    char key[TextBufferSize];
-    PathBuffer value;
-    CopyList.Count = 0;
-    for (int n = 0; n < CopyListCapacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(CopyFileList, n, key, value, entry)) {
-            return;
-        }
-        if (entry == nullptr) {
-            continue;
-        }
-        int32_t slot = CopyList.Count;
-        int32_t disc = 0;
-        const char* path = entry;
-        if (!SplitDiscPrefix(entry, disc, path)) {
-            disc = UnknownDisc;
-        }
-        lstrcpyA(CopyList.Path[slot], path);
-        CopyList.DiscNumber[slot] = disc;
-        CopyList.Count = slot + 1;
-    }
-}
-
 void ShowCopyError(HWND dialog, const char* path) {
     char text[TextBufferSize];
     wsprintfA(text, "SETUP.INI : \"%s\" のコピーに失敗しました", path);
@@ -233,6 +189,50 @@ void ShowCompleted(HWND dialog) {
 }
 
 } // namespace
+
+void SelectUpdateEntries() {
+    char key[TextBufferSize];
+    PathBuffer value;
+    UpdateList.Count = 0;
+    for (int n = 0; n < UpdateListCapacity; ++n) {
+        const char* entry = nullptr;
+        if (!ReadListEntry(UpdateFileList, n, key, value, entry)) {
+            return;
+        }
+        if (entry == nullptr) {
+            continue;
+        }
+        int32_t slot = UpdateList.Count;
+        lstrcpyA(UpdateList.Path[slot], entry);
+        UpdateList.NamePosition[slot] =
+            static_cast<int32_t>(MemberNameOf(UpdateList.Path[slot]) - UpdateList.Path[slot]);
+        UpdateList.Count = slot + 1;
+    }
+}
+
+void SelectCopyEntries() {
+    char key[TextBufferSize];
+    PathBuffer value;
+    CopyList.Count = 0;
+    for (int n = 0; n < CopyListCapacity; ++n) {
+        const char* entry = nullptr;
+        if (!ReadListEntry(CopyFileList, n, key, value, entry)) {
+            return;
+        }
+        if (entry == nullptr) {
+            continue;
+        }
+        int32_t slot = CopyList.Count;
+        int32_t disc = 0;
+        const char* path = entry;
+        if (!SplitDiscPrefix(entry, disc, path)) {
+            disc = UnknownDisc;
+        }
+        lstrcpyA(CopyList.Path[slot], path);
+        CopyList.DiscNumber[slot] = disc;
+        CopyList.Count = slot + 1;
+    }
+}
 
 void RunUpdate(HWND dialog) {
     ProfileUnreadable = 0;

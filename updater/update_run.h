@@ -25,6 +25,12 @@ extern CopyListRecord CopyList;
 // Disc number of a copy entry whose disc prefix is not a digit.
 constexpr int32_t UnknownDisc = -1;
 
+// The entries of "UPDATE.INI" at UpdateIniPath that apply to
+// InstallRecord.InstMode, into UpdateList and CopyList (each count set to 0
+// first), read from number 00 up to the first missing or empty key.
+void SelectUpdateEntries();
+void SelectCopyEntries();
+
 // Runs the update from the confirmation page. The dialog then shows the
 // shortage page or the completed page, or has been ended with -1.
 void RunUpdate(HWND dialog);

@@ -290,6 +290,18 @@ TEST_F(ExtractTest, DecodeBlockThatCannotBeHadIsReported) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PACKED.DAT"});
 }
 
+// A few stored bytes that claim almost 4 GiB are damage, found before the
+// decode block is asked for.
+TEST_F(ExtractTest, SizeBeyondWhatTheBlockCanHoldIsDamageWithoutAnAllocation) {
+    drive.Write("GAME/PACKED.DAT", "installed");
+    Entry("PACKED.DAT").Size = 0xF0000000u;
+    M().globalAllocLimit = 1 << 20;
+    EXPECT_EQ(ExtractPackageMember("PACKED.DAT", "C:\\GAME\\PACKED.DAT"), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"UPDATE.FA2 is damaged"});
+    EXPECT_EQ(drive.Read("GAME/PACKED.DAT"), "installed");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PACKED.DAT"});
+}
+
 TEST_F(ExtractTest, FailedWriteKeepsTheOldFile) {
     for (bool readOnly : {false, true}) {
         drive.Write("GAME/PLAIN.DAT", "the installed game file");

@@ -1,0 +1,140 @@
+// The update run's entry selection from a fuzzed UPDATE.INI: the bytes become
+// the file on the scripted drive, and SelectUpdateEntries and
+// SelectCopyEntries form UpdateList and CopyList for several install
+// variants. Each list is checked against the keys read straight from the
+// profile reader, with the prefixes taken apart here.
+#include "settings/profile.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/machine/machine.h"
+#include "tests/support/program_state.h"
+#include "updater/update_description.h"
+#include "updater/update_run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Install variants to select for: the digits a prefix names most, and one
+// that the blank before a comma names.
+const int32_t Variants[] = {0, 1, 9, ' ' - '0'};
+
+// The values of "Pattern00".."Pattern15" up to the first missing or empty one.
+std::vector<std::string> ListValues(const char* pattern) {
+    std::vector<std::string> values;
+    for (int n = 0; n < 16; ++n) {
+        char key[32];
+        std::snprintf(key, sizeof key, pattern, n);
+        PathBuffer value = {};
+        if (GetPrivateProfileStringA("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0) {
+            break;
+        }
+        values.emplace_back(value);
+    }
+    return values;
+}
+
+// The entry of a value for the variant, or false when it names another.
+bool ForVariant(const std::string& value, int32_t variant, std::string& entry) {
+    if (value.size() >= 2 && value[1] == ',') {
+        if (static_cast<uint8_t>(value[0]) - '0' != variant) {
+            return false;
+        }
+        entry = value.substr(2);
+        return true;
+    }
+    entry = value;
+    return true;
+}
+
+// After the last backslash that is not the second byte of a double-byte
+// character; 0 without one.
+int32_t NamePosition(const std::string& entry) {
+    int32_t position = 0;
+    for (size_t i = 0; i < entry.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(entry[i]))) {
+            ++i;
+        } else if (entry[i] == '\\') {
+            position = static_cast<int32_t>(i + 1);
+        }
+    }
+    return position;
+}
+
+bool Terminated(const PathBuffer& text) {
+    return std::memchr(text, 0, sizeof text) != nullptr;
+}
+
+void CheckUpdateList(const std::vector<std::string>& values, int32_t variant) {
+    int32_t slot = 0;
+    for (const std::string& value : values) {
+        std::string entry;
+        if (!ForVariant(value, variant, entry)) {
+            continue;
+        }
+        fuzz::Require(slot < UpdateList.Count, "every update entry for the variant is selected");
+        fuzz::Require(Terminated(UpdateList.Path[slot]) && entry == UpdateList.Path[slot],
+                      "an update entry is its value after the variant prefix");
+        fuzz::Require(UpdateList.NamePosition[slot] == NamePosition(entry),
+                      "the member name starts after the entry's last backslash");
+        ++slot;
+    }
+    fuzz::Require(slot == UpdateList.Count, "no update entry is selected twice or made up");
+}
+
+void CheckCopyList(const std::vector<std::string>& values, int32_t variant) {
+    int32_t slot = 0;
+    for (const std::string& value : values) {
+        std::string entry;
+        if (!ForVariant(value, variant, entry)) {
+            continue;
+        }
+        int32_t disc = 0;
+        std::string path = entry;
+        if (entry.size() >= 2 && entry[1] == ':') {
+            const bool digit = entry[0] >= '0' && entry[0] <= '9';
+            disc = digit ? entry[0] - '0' : UnknownDisc;
+            path = digit ? entry.substr(2) : entry;
+        }
+        fuzz::Require(slot < CopyList.Count, "every copy entry for the variant is selected");
+        fuzz::Require(Terminated(CopyList.Path[slot]) && path == CopyList.Path[slot],
+                      "a copy entry's path follows its prefixes");
+        fuzz::Require(CopyList.DiscNumber[slot] == disc, "a copy entry's disc is its digit");
+        ++slot;
+    }
+    fuzz::Require(slot == CopyList.Count, "no copy entry is selected twice or made up");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    machine::Machine& machine = machine::TheMachine();
+    machine.Reset();
+    const auto root = fuzz::FreshFolder("drive");
+    machine.MapDrive('C', root);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    machine::Machine& machine = machine::TheMachine();
+    fuzz::WriteFile(machine.HostPath("C:\\") / "UPDATE.INI", data, size);
+    ResetProgramState();
+    std::strcpy(UpdateIniPath, "C:\\UPDATE.INI");
+    MissingKeyQuiet = 1;
+    const std::vector<std::string> updateValues = ListValues("UpdateFile%02i");
+    const std::vector<std::string> copyValues = ListValues("CopyFile%02i");
+    machine.boxes.clear();
+    for (int32_t variant : Variants) {
+        InstallRecord.InstMode = variant;
+        SelectUpdateEntries();
+        SelectCopyEntries();
+        CheckUpdateList(updateValues, variant);
+        CheckCopyList(copyValues, variant);
+    }
+    fuzz::Require(machine.boxes.empty(), "the selection shows no message");
+    return 0;
+}
