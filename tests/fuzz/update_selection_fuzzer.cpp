@@ -2,7 +2,9 @@
 // the file on the scripted drive, and SelectUpdateEntries and
 // SelectCopyEntries form UpdateList and CopyList for several install
 // variants. Each list is checked against the keys read straight from the
-// profile reader, with the prefixes taken apart here.
+// profile reader, with the prefixes taken apart here, and every selected path
+// goes through the check that the run makes before it writes.
+#include "common/services.h"
 #include "settings/profile.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/machine/machine.h"
@@ -65,6 +67,29 @@ int32_t NamePosition(const std::string& entry) {
     return position;
 }
 
+// The install folders the entries are checked against: a short one and one
+// that leaves little room, so that the length rule is met from both sides.
+const char* const InstallFolders[] = {"C:\\Games\\Starlight",
+                                      "C:\\Program Files\\Hoshizora Soft\\"
+                                      "Starlight Promise Deluxe Edition With A Very Long Folder "
+                                      "Name That Takes Most Of The Room A Path Has On This "
+                                      "Platform Before The Update Writes Into It"};
+
+// The pre-write check and the join agree: an entry that the check lets
+// through joins to the folder whole, never to the unusable path or a cut one.
+void CheckEntryAgainstJoin(const char* entry) {
+    for (const char* folder : InstallFolders) {
+        if (CheckEntryPath(entry, folder) != EntryPathFits) {
+            continue;
+        }
+        PathBuffer joined = {};
+        lstrcpyA(joined, folder);
+        AppendPathComponent(joined, entry);
+        fuzz::Require(std::string(joined) == std::string(folder) + "\\" + entry,
+                      "an entry that passes the check joins to its folder whole");
+    }
+}
+
 bool Terminated(const PathBuffer& text) {
     return std::memchr(text, 0, sizeof text) != nullptr;
 }
@@ -81,6 +106,7 @@ void CheckUpdateList(const std::vector<std::string>& values, int32_t variant) {
                       "an update entry is its value after the variant prefix");
         fuzz::Require(UpdateList.NamePosition[slot] == NamePosition(entry),
                       "the member name starts after the entry's last backslash");
+        CheckEntryAgainstJoin(UpdateList.Path[slot]);
         ++slot;
     }
     fuzz::Require(slot == UpdateList.Count, "no update entry is selected twice or made up");
@@ -104,6 +130,7 @@ void CheckCopyList(const std::vector<std::string>& values, int32_t variant) {
         fuzz::Require(Terminated(CopyList.Path[slot]) && path == CopyList.Path[slot],
                       "a copy entry's path follows its prefixes");
         fuzz::Require(CopyList.DiscNumber[slot] == disc, "a copy entry's disc is its digit");
+        CheckEntryAgainstJoin(CopyList.Path[slot]);
         ++slot;
     }
     fuzz::Require(slot == CopyList.Count, "no copy entry is selected twice or made up");
