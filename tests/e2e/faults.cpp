@@ -25,19 +25,6 @@ std::wstring WithSeparator(std::wstring folder) {
     return folder;
 }
 
-std::set<std::wstring> Entries(const std::wstring& folder, const wchar_t* pattern = L"*") {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((WithSeparator(folder) + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.insert(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // A temporary file of the program's writer in folder that was not there at
 // the folder's snapshot and already holds data: its name and size, or an
 // empty name.
@@ -78,7 +65,7 @@ bool Session::ExecuteFault(const std::vector<std::wstring>& words) {
         Release(words[1]);
     } else if (command == L"folder-snapshot") {
         Require(words, 2);
-        folderBefore_[words[1]] = Entries(words[1]);
+        folderBefore_[words[1]] = FolderEntries(words[1]);
     } else if (command == L"expect-folder-clean") {
         Require(words, 2);
         ExpectFolderClean(words[1]);
@@ -109,7 +96,7 @@ void Session::ExpectFolderClean(const std::wstring& folder) {
     if (before == folderBefore_.end())
         Fail(L"no folder-snapshot of " + folder);
     std::wstring added;
-    for (const std::wstring& name : Entries(folder))
+    for (const std::wstring& name : FolderEntries(folder))
         if (!before->second.count(name))
             added += L" " + name;
     if (!added.empty())

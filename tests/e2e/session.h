@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The names in a folder, "." and ".." among them; none when it cannot be read.
+std::set<std::wstring> FolderEntries(const std::wstring& folder);
+
 class Session {
   public:
     // program: the executable that "start" runs; shots: folder for the BMPs.
