@@ -31,6 +31,11 @@ constexpr size_t None = SIZE_MAX;
 
 class BitStream {
   public:
+    // Room for the block of `size` bytes at worst (every byte a literal: 9
+    // bits each, in words of 32, and the end marker), taken at once so that
+    // the block is never moved while it grows; pages are used only as the
+    // block reaches them.
+    explicit BitStream(size_t size) { out_.reserve(size + size / 8 + 4 * ControlWordBytes); }
     void Bit(uint32_t bit) {
         if (bitsInWord_ == static_cast<int>(ControlWordBits) || wordAt_ == NoWord) {
             wordAt_ = out_.size();
@@ -505,7 +510,7 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
         path.push_back(choice[pos]);
         pos -= choice[pos] >> 16;
     }
-    BitStream stream;
+    BitStream stream(n);
     size_t pos = 0;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const uint32_t length = *it >> 16;
@@ -527,7 +532,7 @@ std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8
 }
 
 std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
-    BitStream stream;
+    BitStream stream(data.size());
     MatchFinder finder(data);
     size_t pos = 0;
     while (pos < data.size()) {

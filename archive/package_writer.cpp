@@ -1,5 +1,7 @@
 // Writing whole FA2 packages: header, members in directory order on 16-byte
-// boundaries, then the directory.
+// boundaries, then the directory. Members are streamed: the header's place
+// is reserved and rewritten at the end, since only then is the directory's
+// offset known; everything else is appended in order.
 #include "archive/package_writer.h"
 
 #include "archive/compress.h"
@@ -14,76 +16,164 @@
 #include <thread>
 
 // libstdc++ without a thread layer (mingw-w64's win32 thread model before
-// GCC 13) has no std::thread: there one worker compresses every member.
+// GCC 13) has no std::thread nor std::mutex: there one worker does it all.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
 #define FA2_ONE_WORKER 1
+#else
+#include <condition_variable>
+#include <mutex>
 #endif
 
 namespace {
 
-template <typename T> void Append(std::vector<uint8_t>& out, const T& record) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    out.insert(out.end(), bytes, bytes + sizeof record);
+template <typename T> std::span<const uint8_t> BytesOf(const T& record) {
+    return {reinterpret_cast<const uint8_t*>(&record), sizeof record};
 }
 
-DWORD CheckedDword(size_t value, const char* what) {
+DWORD CheckedDword(uint64_t value, const char* what) {
     if (value > std::numeric_limits<DWORD>::max()) {
-        throw std::invalid_argument(std::string("package too large: ") + what + " beyond 32 bits");
+        std::string message = "package too large: ";
+        message += what;
+        message += " beyond 32 bits";
+        throw std::invalid_argument(message);
     }
     return static_cast<DWORD>(value);
 }
 
-PackageEntry EntryFor(const PackageMemberSource& member, size_t storedSize) {
-    if (member.name.empty() || member.name.size() >= PackageNameSize) {
-        throw std::invalid_argument("member name \"" + member.name + "\" must have 1 to " +
-                                    std::to_string(PackageNameSize - 1) + " bytes");
+void CheckName(const std::string& name) {
+    if (name.empty() || name.size() >= PackageNameSize) {
+        std::string message = "member name \"";
+        message += name;
+        message += "\" must have 1 to ";
+        message += std::to_string(PackageNameSize - 1);
+        message += " bytes";
+        throw std::invalid_argument(message);
     }
+}
+
+PackageEntry EntryFor(const PackageMemberInfo& member, size_t size, size_t storedSize) {
     PackageEntry entry{};
     std::memcpy(entry.Name, member.name.data(), member.name.size());
     entry.EntryFlags = member.compress ? MemberCompressed : MemberStored;
     entry.Timestamp = member.timestamp;
-    entry.Size = CheckedDword(member.data.size(), "member size");
+    entry.Size = CheckedDword(size, "member size");
     entry.StoredSize = CheckedDword(storedSize, "stored size");
     return entry;
 }
 
-// The blocks of the members to compress, made by `threads` workers that each
-// take the next member not yet taken. Each block depends on its member
-// alone, so the result is the same for any number of workers.
-std::vector<std::vector<uint8_t>>
-CompressMembers(const std::vector<PackageMemberSource>& members, BlockWriter writer,
-                unsigned threads,
-                const std::function<void(const PackageMemberSource&)>& memberDone) {
-    std::vector<std::vector<uint8_t>> blocks(members.size());
+// Hands the right to write from one member to the next, in member order.
+// Wait(k) returns once the members before k are written (true), or once a
+// worker has failed (false); Pass(k) lets member k + 1 write; Fail() wakes
+// every waiter.
+class Turns {
+  public:
+#ifdef FA2_ONE_WORKER
+    bool Wait(size_t) {
+        return !failed_;
+    }
+    void Pass(size_t) {}
+    void Fail() {
+        failed_ = true;
+    }
+
+  private:
+    bool failed_ = false;
+#else
+    bool Wait(size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || next_ == index; });
+        return !failed_;
+    }
+    void Pass(size_t index) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            next_ = index + 1;
+        }
+        changed_.notify_all();
+    }
+    void Fail() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    bool failed_ = false;
+#endif
+};
+
+} // namespace
+
+void PackageBytes::Append(std::span<const uint8_t> more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void PackageBytes::Rewrite(uint64_t offset, std::span<const uint8_t> replacement) {
+    std::copy(replacement.begin(), replacement.end(),
+              bytes.begin() + static_cast<ptrdiff_t>(offset));
+}
+
+void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
+                   PackageOutput& out, bool plainDirectory, BlockWriter writer, unsigned threads,
+                   const PackageMemberDone& memberDone) {
+    for (const PackageMemberInfo& member : members) {
+        CheckName(member.name);
+    }
+    static constexpr uint8_t Zeros[MemberAlignment] = {};
+    out.Append(BytesOf(PackageHeader{}));
+    uint64_t written = sizeof(PackageHeader);
+    std::vector<PackageEntry> entries(members.size());
+
+    // Each worker takes the next member not yet taken; its block waits only
+    // for the members before it to be written, while the other workers go on
+    // compressing. Only the writing itself is in member order.
     std::atomic<size_t> next{0};
-    std::exception_ptr failure;
     std::atomic<bool> failed{false};
-    // One report at a time (a spin: std::mutex is missing from some thread
-    // models, and a report is short).
-    std::atomic_flag reporting = ATOMIC_FLAG_INIT;
+    std::exception_ptr failure;
+    Turns turns;
     auto work = [&] {
         for (size_t k; !failed && (k = next++) < members.size();) {
             try {
-                if (members[k].compress) {
-                    blocks[k] = CompressBlockWith(writer, members[k].data);
+                const PackageMemberInfo& member = members[k];
+                std::vector<uint8_t> storage;
+                std::span<const uint8_t> data = read(k, storage);
+                const size_t size = data.size();
+                std::vector<uint8_t> block;
+                if (member.compress) {
+                    block = CompressBlockWith(writer, data);
+                    std::vector<uint8_t>().swap(storage); // compressed: no longer held
+                    data = block;
                 }
+                if (!turns.Wait(k)) {
+                    return;
+                }
+                entries[k] = EntryFor(member, size, data.size());
+                out.Append(data);
+                const uint64_t end = AlignedMemberSize(written + data.size());
+                out.Append(std::span(Zeros, end - written - data.size()));
+                written = CheckedDword(end, "member offset");
                 if (memberDone) {
-                    while (reporting.test_and_set(std::memory_order_acquire)) {
-                    }
-                    memberDone(members[k]);
-                    reporting.clear(std::memory_order_release);
+                    memberDone(member, size);
                 }
+                turns.Pass(k);
             } catch (...) {
                 if (!failed.exchange(true)) {
                     failure = std::current_exception();
                 }
+                turns.Fail();
+                return;
             }
         }
     };
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
-    threads = static_cast<unsigned>(std::min<size_t>(threads, members.size()));
+    threads = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(threads, members.size())));
 #ifdef FA2_ONE_WORKER
     work();
 #else
@@ -99,42 +189,38 @@ CompressMembers(const std::vector<PackageMemberSource>& members, BlockWriter wri
     if (failure) {
         std::rethrow_exception(failure);
     }
-    return blocks;
-}
-
-} // namespace
-
-std::vector<uint8_t>
-WritePackage(const std::vector<PackageMemberSource>& members, bool plainDirectory,
-             BlockWriter writer, unsigned threads,
-             const std::function<void(const PackageMemberSource&)>& memberDone) {
-    std::vector<uint8_t> out(sizeof(PackageHeader), 0);
-    std::vector<uint8_t> directory;
-    std::vector<std::vector<uint8_t>> blocks =
-        CompressMembers(members, writer, threads, memberDone);
-    for (size_t k = 0; k < members.size(); ++k) {
-        const PackageMemberSource& member = members[k];
-        const std::vector<uint8_t>& stored = member.compress ? blocks[k] : member.data;
-        Append(directory, EntryFor(member, stored.size()));
-        out.insert(out.end(), stored.begin(), stored.end());
-        size_t next = AlignedMemberSize(out.size());
-        out.resize(CheckedDword(next, "member offset"), 0);
-        std::vector<uint8_t>().swap(blocks[k]); // laid out: no longer held
-    }
 
     PackageHeader header{};
     header.Magic = PackageMagic;
     header.Flags = plainDirectory ? 0 : DirectoryCompressed;
-    header.DirectoryOffset = CheckedDword(out.size(), "directory offset");
+    header.DirectoryOffset = CheckedDword(written, "directory offset");
     header.EntryCount = static_cast<DWORD>(members.size());
-    std::memcpy(out.data(), &header, sizeof header);
-
+    const std::span<const uint8_t> directory(reinterpret_cast<const uint8_t*>(entries.data()),
+                                             entries.size() * sizeof(PackageEntry));
     if (plainDirectory) {
-        out.insert(out.end(), directory.begin(), directory.end());
+        CheckedDword(written + directory.size(), "package length");
+        out.Append(directory);
     } else {
-        std::vector<uint8_t> block = CompressBlock(directory);
-        out.insert(out.end(), block.begin(), block.end());
+        const std::vector<uint8_t> block = CompressBlock(directory);
+        CheckedDword(written + block.size(), "package length");
+        out.Append(block);
     }
-    CheckedDword(out.size(), "package length");
-    return out;
+    out.Rewrite(0, BytesOf(header));
+}
+
+std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,
+                                  bool plainDirectory, BlockWriter writer, unsigned threads) {
+    std::vector<PackageMemberInfo> infos;
+    infos.reserve(members.size());
+    for (const PackageMemberSource& member : members) {
+        infos.push_back({member.name, member.timestamp, member.compress});
+    }
+    PackageBytes out;
+    StreamPackage(
+        infos,
+        [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+            return members[index].data;
+        },
+        out, plainDirectory, writer, threads);
+    return std::move(out.bytes);
 }

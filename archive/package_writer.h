@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,57 @@ struct PackageMemberSource {
     bool compress = true;
 };
 
+// A member whose bytes are read only when a worker takes it.
+struct PackageMemberInfo {
+    std::string name; // code page 932, at most 14 bytes
+    FILETIME timestamp{};
+    bool compress = true;
+};
+
+// Gives the bytes of member `index`: either fills storage and returns a view
+// of it, or returns a view of bytes held elsewhere that stay put until the
+// package is written. Called from several workers at once, one member each.
+using PackageMemberReader =
+    std::function<std::span<const uint8_t>(size_t index, std::vector<uint8_t>& storage)>;
+
+// Where a package's bytes go as they are made, front to back; the header is
+// appended as zeros first and rewritten once the directory's place is known.
+// Append and Rewrite are called by one worker at a time and may throw.
+class PackageOutput {
+  public:
+    virtual ~PackageOutput() = default;
+    virtual void Append(std::span<const uint8_t> bytes) = 0;
+    virtual void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
+// A package in memory.
+class PackageBytes : public PackageOutput {
+  public:
+    void Append(std::span<const uint8_t> bytes) override;
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override;
+    std::vector<uint8_t> bytes;
+};
+
+// Called with each member's size once its stored bytes are written, in
+// member order, one call at a time.
+using PackageMemberDone = std::function<void(const PackageMemberInfo& member, uint64_t size)>;
+
 // Lays out header, members (16-byte aligned, zero fill) and the directory,
-// compressed unless plainDirectory. Members are compressed with `writer`
-// (the directory always greedily), on `threads` workers at once that take
-// members in turn (0: one per core); the package is the same for any number
-// of them. memberDone, when given, is called with each member once its block
-// is made (or at once for a member stored plain), one call at a time. Throws
-// std::invalid_argument for a name that is empty or longer than 14 bytes, or
-// a package beyond 32-bit offsets.
-std::vector<uint8_t>
-WritePackage(const std::vector<PackageMemberSource>& members, bool plainDirectory,
-             BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
-             const std::function<void(const PackageMemberSource&)>& memberDone = {});
+// compressed unless plainDirectory, into out. Members are compressed with
+// `writer` (the directory always greedily) on `threads` workers (0: one per
+// core) that each take the next member, read it, compress it, wait until the
+// members before it are written, write its block and drop both: at most one
+// member and one block per worker are held at a time. Each block depends on
+// its member alone, so the package is the same for any number of workers.
+// Throws std::invalid_argument for a name that is empty or longer than 14
+// bytes (checked before any member is read) or a package beyond 32-bit
+// offsets, and passes on what read or out throws; out is then incomplete.
+void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
+                   PackageOutput& out, bool plainDirectory,
+                   BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
+                   const PackageMemberDone& memberDone = {});
+
+// StreamPackage of members held in memory, into memory.
+std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,
+                                  bool plainDirectory, BlockWriter writer = BlockWriter::Greedy,
+                                  unsigned threads = 1);

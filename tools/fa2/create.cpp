@@ -18,15 +18,25 @@ struct CreateOptions {
     Packing packing;
 };
 
-void RunCreate(const CreateOptions& options) {
-    const std::vector<PackageMemberSource> members =
-        ReadMemberFiles(options.files, options.storeGlobs);
-    const std::vector<uint8_t> package =
-        WriteMembers(options.output, members, options.plainDirectory, options.packing);
-    if (const std::string problem = WriteFileAtomically(options.output, package, nullptr);
-        !problem.empty()) {
-        throw ToolError(options.output, problem);
+// The package goes straight into the output file as members are compressed.
+class PackageFileOutput : public PackageOutput {
+  public:
+    explicit PackageFileOutput(OutputFile& file) : file_(file) {}
+    void Append(std::span<const uint8_t> bytes) override { file_.Append(bytes); }
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        file_.WriteAt(offset, bytes);
     }
+
+  private:
+    OutputFile& file_;
+};
+
+void RunCreate(const CreateOptions& options) {
+    const std::vector<MemberFile> members = PlanMemberFiles(options.files, options.storeGlobs);
+    OutputFile file(options.output);
+    PackageFileOutput out(file);
+    WriteMemberFiles(options.output, members, out, options.plainDirectory, options.packing);
+    file.Commit(nullptr);
 }
 
 } // namespace

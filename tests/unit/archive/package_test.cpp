@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -203,6 +206,128 @@ TEST(WritePackage, RefusesNamesThatDoNotFit) {
         EXPECT_THROW(WritePackage({Member(name, {1, 2, 3}, false)}, false), std::invalid_argument)
             << '"' << name << '"';
     }
+}
+
+// Members of very different sizes, some stored, for the streaming tests.
+std::vector<PackageMemberSource> StreamedMembers() {
+    std::vector<PackageMemberSource> members;
+    for (int i = 0; i < 11; ++i) {
+        PackageMemberSource member;
+        member.name = "S" + std::to_string(i) + ".BIN";
+        member.data = samples::Mixed(static_cast<size_t>((i * 7919) % 90000), i + 20);
+        member.compress = i % 3 != 1;
+        member.timestamp = {static_cast<DWORD>(i), 2};
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+std::vector<PackageMemberInfo> InfosOf(const std::vector<PackageMemberSource>& members) {
+    std::vector<PackageMemberInfo> infos;
+    for (const PackageMemberSource& member : members) {
+        infos.push_back({member.name, member.timestamp, member.compress});
+    }
+    return infos;
+}
+
+// Appends in memory and records what is rewritten.
+class RecordingOutput : public PackageOutput {
+  public:
+    void Append(std::span<const uint8_t> more) override {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    void Rewrite(uint64_t offset, std::span<const uint8_t> replacement) override {
+        rewrites.emplace_back(offset, replacement.size());
+        ASSERT_LE(offset + replacement.size(), bytes.size());
+        std::copy(replacement.begin(), replacement.end(), bytes.begin() + offset);
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint64_t, size_t>> rewrites;
+};
+
+TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    const std::vector<uint8_t> expected = WritePackage(members, false);
+    for (unsigned threads : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(threads);
+        // Members read and not yet written: each is held by its worker.
+        std::atomic<int> held{0};
+        std::atomic<int> mostHeld{0};
+        std::vector<size_t> done;
+        RecordingOutput out;
+        StreamPackage(
+            InfosOf(members),
+            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
+                const int now = ++held;
+                int most = mostHeld;
+                while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
+                }
+                storage = members[index].data;
+                return storage;
+            },
+            out, false, BlockWriter::Greedy, threads,
+            [&](const PackageMemberInfo& member, uint64_t size) {
+                --held;
+                const auto it = std::find_if(members.begin(), members.end(),
+                                             [&](const auto& m) { return m.name == member.name; });
+                ASSERT_NE(it, members.end());
+                EXPECT_EQ(size, it->data.size());
+                done.push_back(static_cast<size_t>(it - members.begin()));
+            });
+        EXPECT_LE(mostHeld, static_cast<int>(threads));
+        EXPECT_GE(mostHeld, 1);
+        std::vector<size_t> inOrder(members.size());
+        std::iota(inOrder.begin(), inOrder.end(), size_t{0});
+        EXPECT_EQ(done, inOrder);
+        EXPECT_EQ(out.bytes, expected);
+        // Everything but the header is appended once, in its place.
+        EXPECT_EQ(out.rewrites,
+                  (std::vector<std::pair<uint64_t, size_t>>{{0, sizeof(PackageHeader)}}));
+    }
+}
+
+TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<size_t> reads{0};
+        RecordingOutput out;
+        EXPECT_THROW(StreamPackage(
+                         InfosOf(members),
+                         [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                             ++reads;
+                             if (index == 4) {
+                                 throw std::runtime_error("unreadable");
+                             }
+                             return members[index].data;
+                         },
+                         out, false, BlockWriter::Greedy, threads),
+                     std::runtime_error);
+        // No member is taken once the failure is known, and the header was
+        // never written.
+        EXPECT_LE(reads, 4u + threads);
+        EXPECT_TRUE(out.rewrites.empty());
+        ASSERT_GE(out.bytes.size(), sizeof(PackageHeader));
+        EXPECT_TRUE(std::all_of(out.bytes.begin(), out.bytes.begin() + sizeof(PackageHeader),
+                                [](uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(StreamPackage, RefusesABadNameBeforeReadingAnything) {
+    std::vector<PackageMemberSource> members = StreamedMembers();
+    members.back().name = "FIFTEEN_BYTES.X";
+    size_t reads = 0;
+    RecordingOutput out;
+    EXPECT_THROW(StreamPackage(
+                     InfosOf(members),
+                     [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                         ++reads;
+                         return members[index].data;
+                     },
+                     out, false, BlockWriter::Greedy, 2),
+                 std::invalid_argument);
+    EXPECT_EQ(reads, 0u);
+    EXPECT_TRUE(out.bytes.empty());
 }
 
 TEST(WritePackage, EmptyCompressedDirectoryIsOnlyAnEndMarker) {
