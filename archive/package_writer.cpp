@@ -20,7 +20,6 @@
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
 #define FA2_ONE_WORKER 1
 #else
-#include <condition_variable>
 #include <mutex>
 #endif
 
@@ -61,50 +60,143 @@ PackageEntry EntryFor(const PackageMemberInfo& member, size_t size, size_t store
     return entry;
 }
 
-// Hands the right to write from one member to the next, in member order.
-// Wait(k) returns once the members before k are written (true), or once a
-// worker has failed (false); Pass(k) lets member k + 1 write; Fail() wakes
-// every waiter.
-class Turns {
-  public:
+// A lock where there are threads; nothing where one worker does it all.
 #ifdef FA2_ONE_WORKER
-    bool Wait(size_t) {
-        return !failed_;
-    }
-    void Pass(size_t) {}
-    void Fail() {
-        failed_ = true;
-    }
-
-  private:
-    bool failed_ = false;
+struct Lock {
+    void lock() {}
+    void unlock() {}
+};
 #else
-    bool Wait(size_t index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return failed_ || next_ == index; });
-        return !failed_;
-    }
-    void Pass(size_t index) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            next_ = index + 1;
-        }
-        changed_.notify_all();
-    }
-    void Fail() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            failed_ = true;
-        }
-        changed_.notify_all();
-    }
+using Lock = std::mutex;
+#endif
+
+class Held {
+  public:
+    explicit Held(Lock& lock) : lock_(lock) { lock_.lock(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { lock_.unlock(); }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t next_ = 0;
-    bool failed_ = false;
-#endif
+    Lock& lock_;
+};
+
+// Appends members' blocks in member order as workers finish them in any
+// order. The worker whose block is next writes it, then every block set
+// aside after it that is next in turn; a block that is not next is set aside
+// and its worker goes on. Only the turn and the blocks set aside are shared
+// (under lock_); what is written is touched only by the worker whose turn it
+// is, and the turn passes under the lock.
+class MemberLayout {
+  public:
+    MemberLayout(size_t count, PackageOutput& out, PackageScratch* scratch,
+                 const std::vector<PackageMemberInfo>& members, const PackageMemberDone& done)
+        : out_(out), scratch_(scratch), members_(members), done_(done), entries_(count) {}
+
+    // Member k's entry and stored bytes, from the worker that made them.
+    void Finished(size_t k, const PackageEntry& entry, std::span<const uint8_t> stored) {
+        uint64_t at = 0;
+        bool next;
+        {
+            Held held(lock_);
+            next = turn_ == k;
+            if (!next) {
+                if (scratch_ == nullptr) {
+                    aside_.push_back({k, entry, {stored.begin(), stored.end()}, 0});
+                    return;
+                }
+                at = scratchEnd_;
+                scratchEnd_ += stored.size();
+            }
+        }
+        if (next) {
+            Write(k, entry, stored);
+        } else {
+            scratch_->Write(at, stored);
+            {
+                Held held(lock_);
+                if (turn_ != k) {
+                    aside_.push_back({k, entry, {}, at});
+                    return;
+                }
+            }
+            // The turn came while the block was being set aside.
+            WriteFromScratch(k, entry, at);
+        }
+        for (;;) {
+            Aside waiting;
+            {
+                Held held(lock_);
+                turn_ = ++k;
+                auto found = std::find_if(aside_.begin(), aside_.end(),
+                                          [k](const Aside& aside) { return aside.member == k; });
+                if (found == aside_.end()) {
+                    return;
+                }
+                waiting = std::move(*found);
+                aside_.erase(found);
+            }
+            if (scratch_ == nullptr) {
+                Write(k, waiting.entry, waiting.bytes);
+            } else {
+                WriteFromScratch(k, waiting.entry, waiting.at);
+            }
+        }
+    }
+
+    // The end of the members' data, once every member is written.
+    uint64_t Written() const { return written_; }
+    const std::vector<PackageEntry>& Entries() const { return entries_; }
+
+  private:
+    struct Aside {
+        size_t member = 0;
+        PackageEntry entry{};
+        std::vector<uint8_t> bytes; // without scratch
+        uint64_t at = 0;            // with scratch
+    };
+
+    void Write(size_t k, const PackageEntry& entry, std::span<const uint8_t> stored) {
+        out_.Append(stored);
+        Close(k, entry);
+    }
+
+    void WriteFromScratch(size_t k, const PackageEntry& entry, uint64_t at) {
+        std::vector<uint8_t> piece(std::min<size_t>(entry.StoredSize, size_t{1} << 20));
+        for (uint64_t done = 0; done < entry.StoredSize;) {
+            const size_t count =
+                static_cast<size_t>(std::min<uint64_t>(piece.size(), entry.StoredSize - done));
+            scratch_->Read(at + done, std::span(piece.data(), count));
+            out_.Append(std::span(piece.data(), count));
+            done += count;
+        }
+        Close(k, entry);
+    }
+
+    // The zero fill after member k's stored bytes, its entry and its report.
+    void Close(size_t k, const PackageEntry& entry) {
+        static constexpr uint8_t Zeros[MemberAlignment] = {};
+        const uint64_t end = written_ + entry.StoredSize;
+        const uint64_t aligned = AlignedMemberSize(end);
+        out_.Append(std::span(Zeros, aligned - end));
+        written_ = CheckedDword(aligned, "member offset");
+        entries_[k] = entry;
+        if (done_) {
+            done_(members_[k], entry.Size);
+        }
+    }
+
+    PackageOutput& out_;
+    PackageScratch* const scratch_;
+    const std::vector<PackageMemberInfo>& members_;
+    const PackageMemberDone& done_;
+    std::vector<PackageEntry> entries_;
+    uint64_t written_ = sizeof(PackageHeader);
+
+    Lock lock_;
+    size_t turn_ = 0;
+    std::vector<Aside> aside_;
+    uint64_t scratchEnd_ = 0;
 };
 
 } // namespace
@@ -120,22 +212,17 @@ void PackageBytes::Rewrite(uint64_t offset, std::span<const uint8_t> replacement
 
 void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
                    PackageOutput& out, bool plainDirectory, BlockWriter writer, unsigned threads,
-                   const PackageMemberDone& memberDone) {
+                   const PackageMemberDone& memberDone, PackageScratch* scratch) {
     for (const PackageMemberInfo& member : members) {
         CheckName(member.name);
     }
-    static constexpr uint8_t Zeros[MemberAlignment] = {};
     out.Append(BytesOf(PackageHeader{}));
-    uint64_t written = sizeof(PackageHeader);
-    std::vector<PackageEntry> entries(members.size());
+    MemberLayout layout(members.size(), out, scratch, members, memberDone);
 
-    // Each worker takes the next member not yet taken; its block waits only
-    // for the members before it to be written, while the other workers go on
-    // compressing. Only the writing itself is in member order.
+    // Each worker takes the next member not yet taken.
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
-    Turns turns;
     auto work = [&] {
         for (size_t k; !failed && (k = next++) < members.size();) {
             try {
@@ -149,23 +236,11 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
                     std::vector<uint8_t>().swap(storage); // compressed: no longer held
                     data = block;
                 }
-                if (!turns.Wait(k)) {
-                    return;
-                }
-                entries[k] = EntryFor(member, size, data.size());
-                out.Append(data);
-                const uint64_t end = AlignedMemberSize(written + data.size());
-                out.Append(std::span(Zeros, end - written - data.size()));
-                written = CheckedDword(end, "member offset");
-                if (memberDone) {
-                    memberDone(member, size);
-                }
-                turns.Pass(k);
+                layout.Finished(k, EntryFor(member, size, data.size()), data);
             } catch (...) {
                 if (!failed.exchange(true)) {
                     failure = std::current_exception();
                 }
-                turns.Fail();
                 return;
             }
         }
@@ -190,11 +265,13 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
         std::rethrow_exception(failure);
     }
 
+    const uint64_t written = layout.Written();
     PackageHeader header{};
     header.Magic = PackageMagic;
     header.Flags = plainDirectory ? 0 : DirectoryCompressed;
     header.DirectoryOffset = CheckedDword(written, "directory offset");
     header.EntryCount = static_cast<DWORD>(members.size());
+    const std::vector<PackageEntry>& entries = layout.Entries();
     const std::span<const uint8_t> directory(reinterpret_cast<const uint8_t*>(entries.data()),
                                              entries.size() * sizeof(PackageEntry));
     if (plainDirectory) {

@@ -32,12 +32,22 @@ using PackageMemberReader =
 
 // Where a package's bytes go as they are made, front to back; the header is
 // appended as zeros first and rewritten once the directory's place is known.
-// Append and Rewrite are called by one worker at a time and may throw.
+// Called by one worker at a time; may throw.
 class PackageOutput {
   public:
     virtual ~PackageOutput() = default;
     virtual void Append(std::span<const uint8_t> bytes) = 0;
     virtual void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
+// Room for blocks made before the blocks ahead of them are written (a
+// temporary file): Write is called from several workers at once, each with
+// its own range, and Read gives back a range written before. May throw.
+class PackageScratch {
+  public:
+    virtual ~PackageScratch() = default;
+    virtual void Write(uint64_t at, std::span<const uint8_t> bytes) = 0;
+    virtual void Read(uint64_t at, std::span<uint8_t> bytes) = 0;
 };
 
 // A package in memory.
@@ -55,17 +65,20 @@ using PackageMemberDone = std::function<void(const PackageMemberInfo& member, ui
 // Lays out header, members (16-byte aligned, zero fill) and the directory,
 // compressed unless plainDirectory, into out. Members are compressed with
 // `writer` (the directory always greedily) on `threads` workers (0: one per
-// core) that each take the next member, read it, compress it, wait until the
-// members before it are written, write its block and drop both: at most one
-// member and one block per worker are held at a time. Each block depends on
-// its member alone, so the package is the same for any number of workers.
-// Throws std::invalid_argument for a name that is empty or longer than 14
-// bytes (checked before any member is read) or a package beyond 32-bit
-// offsets, and passes on what read or out throws; out is then incomplete.
+// core) that each take the next member, read it, compress it and drop the
+// member. A block is written at once if the blocks before it are; else it is
+// set aside, in scratch when given (and the worker drops it), else in
+// memory, and whichever worker writes the block before it writes it too.
+// Either way no worker waits for another, and with scratch a worker holds at
+// most one member and its block. Each block depends on its member alone, so
+// the package is the same for any number of workers. Throws
+// std::invalid_argument for a name that is empty or longer than 14 bytes
+// (checked before any member is read) or a package beyond 32-bit offsets,
+// and passes on what read, out or scratch throws; out is then incomplete.
 void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
                    PackageOutput& out, bool plainDirectory,
                    BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
-                   const PackageMemberDone& memberDone = {});
+                   const PackageMemberDone& memberDone = {}, PackageScratch* scratch = nullptr);
 
 // StreamPackage of members held in memory, into memory.
 std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,

@@ -300,6 +300,12 @@ TEST_F(CreateTest, AMemberThatCannotBeReadLeavesTheOldPackageOnAnyNumberOfThread
                       (std::vector<std::string>{"A.TXT", "B.TXT", "out.fa2", "sub"}));
         }
     }
+    // Nor does a run that succeeds leave its temporary files.
+    ToolResult created = Run({"create", "out.fa2", "A.TXT", "B.TXT", "-j", "2"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(FolderEntries(folder_),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "out.fa2", "sub"}));
+    EXPECT_EQ(Run({"test", "out.fa2"}).exitCode, 0);
 }
 
 TEST_F(CreateTest, UnwritableOutputIsReportedWithItsName) {

@@ -18,7 +18,8 @@ struct CreateOptions {
     Packing packing;
 };
 
-// The package goes straight into the output file as members are compressed.
+// The package goes straight into the output file as members are compressed;
+// blocks finished ahead of their turn wait in a second temporary file.
 class PackageFileOutput : public PackageOutput {
   public:
     explicit PackageFileOutput(OutputFile& file) : file_(file) {}
@@ -31,11 +32,23 @@ class PackageFileOutput : public PackageOutput {
     OutputFile& file_;
 };
 
+class ScratchFile : public PackageScratch {
+  public:
+    explicit ScratchFile(const std::string& output) : file_(output) {}
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override { file_.WriteAt(at, bytes); }
+    void Read(uint64_t at, std::span<uint8_t> bytes) override { file_.ReadAt(at, bytes); }
+
+  private:
+    OutputFile file_; // never committed: removed at the end
+};
+
 void RunCreate(const CreateOptions& options) {
     const std::vector<MemberFile> members = PlanMemberFiles(options.files, options.storeGlobs);
     OutputFile file(options.output);
     PackageFileOutput out(file);
-    WriteMemberFiles(options.output, members, out, options.plainDirectory, options.packing);
+    ScratchFile scratch(options.output);
+    WriteMemberFiles(options.output, members, out, &scratch, options.plainDirectory,
+                     options.packing);
     file.Commit(nullptr);
 }
 

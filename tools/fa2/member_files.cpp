@@ -136,7 +136,8 @@ void AddPackingOptions(CLI::App& command, Packing& packing) {
 }
 
 void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
-                      PackageOutput& out, bool plainDirectory, const Packing& packing) {
+                      PackageOutput& out, PackageScratch* scratch, bool plainDirectory,
+                      const Packing& packing) {
     // For the progress line only: the sizes as the files are now.
     uint64_t totalBytes = 0;
     std::vector<PackageMemberInfo> members;
@@ -155,7 +156,7 @@ void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& 
                 return storage;
             },
             out, plainDirectory, packing.writer, packing.threads,
-            [&](const PackageMemberInfo&, uint64_t size) { progress.MemberDone(size); });
+            [&](const PackageMemberInfo&, uint64_t size) { progress.MemberDone(size); }, scratch);
     } catch (const std::invalid_argument& error) {
         progress.Finish();
         throw ToolError(output, error.what());

@@ -44,8 +44,10 @@ struct Packing {
 // --best and -j N, which create and build share.
 void AddPackingOptions(CLI::App& command, Packing& packing);
 
-// StreamPackage of the files into out, each read as a worker takes it, with
+// StreamPackage of the files into out (blocks ahead of their turn set aside
+// in scratch, when given), each file read as a worker takes it, with
 // progress shown; a file that cannot be read ends it with a ToolError naming
 // the file, and a package too large with one naming output.
 void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
-                      PackageOutput& out, bool plainDirectory, const Packing& packing);
+                      PackageOutput& out, PackageScratch* scratch, bool plainDirectory,
+                      const Packing& packing);

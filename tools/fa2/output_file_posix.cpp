@@ -40,44 +40,31 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (fd < 0) {
         throw ToolError(path_, ErrnoText("cannot create a file in its folder"));
     }
+    if (fchmod(fd, DefaultFileMode()) != 0) {
+        const std::string problem = ErrnoText("cannot set permissions");
+        close(fd);
+        unlink(temporary.data());
+        throw ToolError(path_, problem);
+    }
     temporary_ = temporary.data();
     handle_ = fd;
     open_ = true;
-    if (fchmod(fd, DefaultFileMode()) != 0) {
-        Fail(ErrnoText("cannot set permissions"));
-    }
 }
 
 OutputFile::~OutputFile() {
     if (open_) {
-        Discard();
+        close(static_cast<int>(handle_));
+        unlink(temporary_.c_str());
     }
 }
 
-void OutputFile::Discard() {
-    close(static_cast<int>(handle_));
-    unlink(temporary_.c_str());
-    open_ = false;
-}
-
-void OutputFile::Fail(const std::string& problem) {
-    Discard();
+void OutputFile::Fail(const std::string& problem) const {
     throw ToolError(path_, problem);
 }
 
 void OutputFile::Append(std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            Fail(ErrnoText("cannot write"));
-        }
-        done += static_cast<size_t>(written);
-    }
+    WriteAt(end_, bytes);
+    end_ += bytes.size();
 }
 
 void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
@@ -92,6 +79,24 @@ void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
             Fail(ErrnoText("cannot write"));
         }
         done += static_cast<size_t>(written);
+    }
+}
+
+void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = pread(static_cast<int>(handle_), bytes.data() + done,
+                                  bytes.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            Fail(ErrnoText("cannot read back"));
+        }
+        if (got == 0) {
+            Fail("cannot read back: the temporary file is shorter than written");
+        }
+        done += static_cast<size_t>(got);
     }
 }
 

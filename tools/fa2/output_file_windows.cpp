@@ -33,7 +33,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         name += L".";
         name += std::to_wstring(random() % 1000000u);
         temporary_ = target.parent_path() / name;
-        file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
             throw ToolError(path_, Problem("cannot create a file in its folder", GetLastError()));
@@ -48,28 +48,32 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 
 OutputFile::~OutputFile() {
     if (open_) {
-        Discard();
+        CloseHandle(AsHandle(handle_));
+        DeleteFileW(temporary_.c_str());
     }
 }
 
-void OutputFile::Discard() {
-    CloseHandle(AsHandle(handle_));
-    DeleteFileW(temporary_.c_str());
-    open_ = false;
-}
-
-void OutputFile::Fail(const std::string& problem) {
-    Discard();
+void OutputFile::Fail(const std::string& problem) const {
     throw ToolError(path_, problem);
 }
 
 void OutputFile::Append(std::span<const uint8_t> bytes) {
+    WriteAt(end_, bytes);
+    end_ += bytes.size();
+}
+
+// Every transfer names its offset, so that none depends on the file pointer
+// and several threads may transfer at once.
+void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const size_t left = bytes.size() - done;
         const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         DWORD written = 0;
-        if (!WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &written, nullptr) ||
+        if (!WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &written, &at) ||
             written == 0) {
             Fail(Problem("cannot write", GetLastError()));
         }
@@ -77,18 +81,22 @@ void OutputFile::Append(std::span<const uint8_t> bytes) {
     }
 }
 
-void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    LARGE_INTEGER end;
-    const LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(AsHandle(handle_), zero, &end, FILE_CURRENT) ||
-        !SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN)) {
-        Fail(Problem("cannot write", GetLastError()));
-    }
-    Append(bytes);
-    if (!SetFilePointerEx(AsHandle(handle_), end, nullptr, FILE_BEGIN)) {
-        Fail(Problem("cannot write", GetLastError()));
+void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t left = bytes.size() - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle_), bytes.data() + done, chunk, &got, &at)) {
+            Fail(Problem("cannot read back", GetLastError()));
+        }
+        if (got == 0) {
+            Fail("cannot read back: the temporary file is shorter than written");
+        }
+        done += got;
     }
 }
 

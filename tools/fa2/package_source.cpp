@@ -17,7 +17,7 @@ PackageSource ReadPackageSource(const std::string& path, const std::vector<std::
         const std::vector<MemberFile> members =
             PlanMemberFiles(FolderMemberFiles(path), storeGlobs);
         PackageBytes package;
-        WriteMemberFiles(path, members, package, false, packing);
+        WriteMemberFiles(path, members, package, nullptr, false, packing);
         source.package = std::move(package.bytes);
         source.members = members.size();
         source.fromFolder = true;

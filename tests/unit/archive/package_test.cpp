@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -245,37 +247,72 @@ class RecordingOutput : public PackageOutput {
     std::vector<std::pair<uint64_t, size_t>> rewrites;
 };
 
+// Scratch in memory, for blocks set aside.
+class MemoryScratch : public PackageScratch {
+  public:
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes_.size() < at + bytes.size()) {
+            bytes_.resize(at + bytes.size());
+        }
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + at);
+        ++writes;
+        if (onWrite) {
+            onWrite();
+        }
+    }
+    void Read(uint64_t at, std::span<uint8_t> bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ASSERT_LE(at + bytes.size(), bytes_.size());
+        std::copy(bytes_.begin() + at, bytes_.begin() + at + bytes.size(), bytes.begin());
+    }
+    std::function<void()> onWrite;
+    size_t writes = 0;
+
+  private:
+    std::mutex mutex_;
+    std::vector<uint8_t> bytes_;
+};
+
+// Members the calling thread has read and neither written nor set aside.
+thread_local int heldHere = 0;
+
 TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
     const std::vector<PackageMemberSource> members = StreamedMembers();
     const std::vector<uint8_t> expected = WritePackage(members, false);
     for (unsigned threads : {1u, 2u, 3u, 5u}) {
         SCOPED_TRACE(threads);
-        // Members read and not yet written: each is held by its worker.
-        std::atomic<int> held{0};
-        std::atomic<int> mostHeld{0};
+        std::atomic<int> mostHere{0};
         std::vector<size_t> done;
         RecordingOutput out;
+        MemoryScratch scratch;
+        // A block set aside is dropped by the worker that made it.
+        scratch.onWrite = [] { heldHere = 0; };
         StreamPackage(
             InfosOf(members),
             [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
-                const int now = ++held;
-                int most = mostHeld;
-                while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
+                ++heldHere;
+                int most = mostHere;
+                while (heldHere > most && !mostHere.compare_exchange_weak(most, heldHere)) {
                 }
                 storage = members[index].data;
                 return storage;
             },
             out, false, BlockWriter::Greedy, threads,
             [&](const PackageMemberInfo& member, uint64_t size) {
-                --held;
+                // The writer's own block, or one it takes from the scratch.
+                heldHere = 0;
                 const auto it = std::find_if(members.begin(), members.end(),
                                              [&](const auto& m) { return m.name == member.name; });
                 ASSERT_NE(it, members.end());
                 EXPECT_EQ(size, it->data.size());
                 done.push_back(static_cast<size_t>(it - members.begin()));
-            });
-        EXPECT_LE(mostHeld, static_cast<int>(threads));
-        EXPECT_GE(mostHeld, 1);
+            },
+            &scratch);
+        EXPECT_EQ(mostHere, 1);
+        if (threads == 1) {
+            EXPECT_EQ(scratch.writes, 0u);
+        }
         std::vector<size_t> inOrder(members.size());
         std::iota(inOrder.begin(), inOrder.end(), size_t{0});
         EXPECT_EQ(done, inOrder);
@@ -284,6 +321,53 @@ TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
         EXPECT_EQ(out.rewrites,
                   (std::vector<std::pair<uint64_t, size_t>>{{0, sizeof(PackageHeader)}}));
     }
+}
+
+TEST(StreamPackage, ABlockWhoseTurnComesWhileItIsSetAsideIsStillWritten) {
+    // Member 0 is read only once member 1's block is being set aside, and
+    // that block is held there until member 0 is written: its turn then
+    // comes while it is set aside.
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool settingAside = false;
+    bool firstWritten = false;
+    auto await = [&](const bool& flag) {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return flag; }));
+    };
+    auto raise = [&](bool& flag) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    };
+    RecordingOutput out;
+    MemoryScratch scratch;
+    scratch.onWrite = [&] {
+        if (!settingAside) {
+            raise(settingAside);
+            await(firstWritten);
+        }
+    };
+    StreamPackage(
+        InfosOf(members),
+        [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+            if (index == 0) {
+                await(settingAside);
+            }
+            return members[index].data;
+        },
+        out, false, BlockWriter::Greedy, 2,
+        [&](const PackageMemberInfo& member, uint64_t) {
+            if (member.name == members[0].name) {
+                raise(firstWritten);
+            }
+        },
+        &scratch);
+    EXPECT_GE(scratch.writes, 1u);
+    EXPECT_EQ(out.bytes, WritePackage(members, false));
 }
 
 TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
