@@ -10,6 +10,8 @@
 //     every match of 3 to 7 bytes lies;
 //   - otherwise the newest position with the same 2-byte prefix.
 // A walk stops at the window's edge or when no longer match can exist.
+// Where 3-byte walks grow long (few symbols, no long repeat in reach), a
+// chain of 5-byte prefixes is kept too, between the two.
 #include "archive/compress.h"
 
 #include "archive/format.h"
@@ -31,6 +33,11 @@ constexpr size_t None = SIZE_MAX;
 
 class BitStream {
   public:
+    // Room for the block of `size` bytes at worst (every byte a literal: 9
+    // bits each, in words of 32, and the end marker), taken at once so that
+    // the block is never moved while it grows; pages are used only as the
+    // block reaches them.
+    explicit BitStream(size_t size) { out_.reserve(size + size / 8 + 4 * ControlWordBytes); }
     void Bit(uint32_t bit) {
         if (bitsInWord_ == static_cast<int>(ControlWordBits) || wordAt_ == NoWord) {
             wordAt_ = out_.size();
@@ -169,7 +176,20 @@ class MatchFinder {
 
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
-    Match Find(size_t pos) const {
+    Match Find(size_t pos) {
+        // Data of few symbols with no long repeat in reach walks long 3-byte
+        // chains at every position. Once the walks of a stretch of positions
+        // grow that long, a chain of 5-byte prefixes is kept as well, from
+        // the window's start on: matches of 5 to 7 bytes come from it, and
+        // the 3-byte walk then stops at 4 bytes, which few symbols soon
+        // reach. The answer is the same either way.
+        if (!middle_ && ++found_ == SurveyPositions) {
+            if (walked_ > SurveyPositions * LongWalk) {
+                StartMiddleChain(pos);
+            }
+            found_ = 0;
+            walked_ = 0;
+        }
         size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
         // A shorter result of a walk comes from a hash collision and is
         // dropped: the next index finds every match of that length.
@@ -181,8 +201,15 @@ class MatchFinder {
             // No match reaches 8 bytes, so one of 7 cannot be beaten.
             limit = LongPrefix - 1;
         }
+        if (middle_ && limit >= MiddlePrefix) {
+            Match best = WalkChain(middleHead_[MiddleHash(pos)], middlePrev_, pos, limit);
+            if (best.length >= MiddlePrefix) {
+                return best;
+            }
+            limit = MiddlePrefix - 1;
+        }
         if (limit >= 3) {
-            Match best = WalkChain(shortHead_[ShortHash(pos)], shortPrev_, pos, limit);
+            Match best = WalkChain(shortHead_[ShortHash(pos)], shortPrev_, pos, limit, &walked_);
             if (best.length >= 3) {
                 return best;
             }
@@ -201,6 +228,9 @@ class MatchFinder {
         if (left >= LongPrefix) {
             Link(longHead_[LongHash(pos)], longPrev_, pos);
         }
+        if (middle_ && left >= MiddlePrefix) {
+            Link(middleHead_[MiddleHash(pos)], middlePrev_, pos);
+        }
         if (left >= 3) {
             Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
         }
@@ -210,16 +240,43 @@ class MatchFinder {
     }
 
   private:
+    static constexpr size_t MiddlePrefix = 5;
+    // Finds surveyed at a time, and the candidates a find's 3-byte
+    // walk may visit on average before the 5-byte chain is started.
+    static constexpr size_t SurveyPositions = 1024;
+    static constexpr size_t LongWalk = 48;
+
+    // The 5-byte chain of every position from the window's start up to pos.
+    void StartMiddleChain(size_t pos) {
+        middle_ = true;
+        middleHead_.assign(size_t{1} << HashBits, None);
+        middlePrev_.assign(ChainSlots, None);
+        for (size_t p = pos > Window ? pos - Window : 0; p < pos; ++p) {
+            if (data_.size() - p >= MiddlePrefix) {
+                Link(middleHead_[MiddleHash(p)], middlePrev_, p);
+            }
+        }
+    }
+
+    size_t MiddleHash(size_t pos) const {
+        uint32_t low;
+        std::memcpy(&low, data_.data() + pos, 4);
+        const uint64_t v = low | uint64_t{data_[pos + 4]} << 32;
+        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
+    }
+
     static void Link(size_t& head, std::vector<size_t>& prev, size_t pos) {
         prev[pos % ChainSlots] = head;
         head = pos;
     }
 
-    Match WalkChain(size_t candidate, const std::vector<size_t>& prev, size_t pos,
-                    size_t limit) const {
+    Match WalkChain(size_t candidate, const std::vector<size_t>& prev, size_t pos, size_t limit,
+                    size_t* visited = nullptr) const {
         const uint8_t* here = data_.data() + pos;
         Match best;
+        size_t steps = 0;
         while (candidate != None && pos - candidate <= Window) {
+            ++steps;
             const uint8_t* there = data_.data() + candidate;
             // Only a match longer than the best so far can replace it.
             if (there[best.length] == here[best.length]) {
@@ -233,6 +290,9 @@ class MatchFinder {
             }
             candidate = prev[candidate % ChainSlots];
         }
+        if (visited != nullptr) {
+            *visited += steps;
+        }
         return best;
     }
 
@@ -243,6 +303,10 @@ class MatchFinder {
     std::span<const uint8_t> data_;
     std::vector<size_t> longHead_, shortHead_, pairLast_;
     std::vector<size_t> longPrev_, shortPrev_;
+    bool middle_ = false;
+    std::vector<size_t> middleHead_, middlePrev_;
+    size_t found_ = 0;  // positions of this survey
+    size_t walked_ = 0; // 3-byte candidates they visited
 };
 
 // ---- The best writer -------------------------------------------------------
@@ -505,7 +569,7 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
         path.push_back(choice[pos]);
         pos -= choice[pos] >> 16;
     }
-    BitStream stream;
+    BitStream stream(n);
     size_t pos = 0;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const uint32_t length = *it >> 16;
@@ -527,7 +591,7 @@ std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8
 }
 
 std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
-    BitStream stream;
+    BitStream stream(data.size());
     MatchFinder finder(data);
     size_t pos = 0;
     while (pos < data.size()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,70 @@ struct PackageMemberSource {
     bool compress = true;
 };
 
+// A member whose bytes are read only when a worker takes it.
+struct PackageMemberInfo {
+    std::string name; // code page 932, at most 14 bytes
+    FILETIME timestamp{};
+    bool compress = true;
+};
+
+// Gives the bytes of member `index`: either fills storage and returns a view
+// of it, or returns a view of bytes held elsewhere that stay put until the
+// package is written. Called from several workers at once, one member each.
+using PackageMemberReader =
+    std::function<std::span<const uint8_t>(size_t index, std::vector<uint8_t>& storage)>;
+
+// Where a package's bytes go as they are made, front to back; the header is
+// appended as zeros first and rewritten once the directory's place is known.
+// Called by one worker at a time; may throw.
+class PackageOutput {
+  public:
+    virtual ~PackageOutput() = default;
+    virtual void Append(std::span<const uint8_t> bytes) = 0;
+    virtual void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
+// Room for blocks made before the blocks ahead of them are written (a
+// temporary file): Write is called from several workers at once, each with
+// its own range, and Read gives back a range written before. May throw.
+class PackageScratch {
+  public:
+    virtual ~PackageScratch() = default;
+    virtual void Write(uint64_t at, std::span<const uint8_t> bytes) = 0;
+    virtual void Read(uint64_t at, std::span<uint8_t> bytes) = 0;
+};
+
+// A package in memory.
+class PackageBytes : public PackageOutput {
+  public:
+    void Append(std::span<const uint8_t> bytes) override;
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override;
+    std::vector<uint8_t> bytes;
+};
+
+// Called with each member's size once its stored bytes are written, in
+// member order, one call at a time.
+using PackageMemberDone = std::function<void(const PackageMemberInfo& member, uint64_t size)>;
+
 // Lays out header, members (16-byte aligned, zero fill) and the directory,
-// compressed unless plainDirectory. Members are compressed with `writer`
-// (the directory always greedily), on `threads` workers at once that take
-// members in turn (0: one per core); the package is the same for any number
-// of them. memberDone, when given, is called with each member once its block
-// is made (or at once for a member stored plain), one call at a time. Throws
-// std::invalid_argument for a name that is empty or longer than 14 bytes, or
-// a package beyond 32-bit offsets.
-std::vector<uint8_t>
-WritePackage(const std::vector<PackageMemberSource>& members, bool plainDirectory,
-             BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
-             const std::function<void(const PackageMemberSource&)>& memberDone = {});
+// compressed unless plainDirectory, into out. Members are compressed with
+// `writer` (the directory always greedily) on `threads` workers (0: one per
+// core) that each take the next member, read it, compress it and drop the
+// member. A block is written at once if the blocks before it are; else it is
+// set aside, in scratch when given (and the worker drops it), else in
+// memory, and whichever worker writes the block before it writes it too.
+// Either way no worker waits for another, and with scratch a worker holds at
+// most one member and its block. Each block depends on its member alone, so
+// the package is the same for any number of workers. Throws
+// std::invalid_argument for a name that is empty or longer than 14 bytes
+// (checked before any member is read) or a package beyond 32-bit offsets,
+// and passes on what read, out or scratch throws; out is then incomplete.
+void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
+                   PackageOutput& out, bool plainDirectory,
+                   BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
+                   const PackageMemberDone& memberDone = {}, PackageScratch* scratch = nullptr);
+
+// StreamPackage of members held in memory, into memory.
+std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,
+                                  bool plainDirectory, BlockWriter writer = BlockWriter::Greedy,
+                                  unsigned threads = 1);

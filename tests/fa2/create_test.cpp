@@ -277,6 +277,37 @@ TEST_F(CreateTest, FailedRunLeavesOldPackageAndNoTemporaryFile) {
     EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"A.TXT", "out.fa2"}));
 }
 
+TEST_F(CreateTest, AMemberThatCannotBeReadLeavesTheOldPackageOnAnyNumberOfThreads) {
+    // The output is made under a temporary name while members are read;
+    // a member refused after others leaves nothing behind.
+    struct Case {
+        std::string bad;
+        std::string problem;
+    };
+    std::filesystem::create_directory(Path("sub"));
+    WriteBytes(Path("A.TXT"), Bytes(RandomBytes(300000)));
+    WriteBytes(Path("B.TXT"), Bytes(std::string(5000, 'b')));
+    for (const Case& c : {Case{"MISSING.TXT", "cannot open: No such file or directory"},
+                          Case{"sub", "is a folder, not a file"}}) {
+        for (const char* jobs : {"1", "3"}) {
+            SCOPED_TRACE(c.bad + " -j " + jobs);
+            WriteBytes(Path("out.fa2"), Bytes("old package"));
+            ToolResult created = Run({"create", "out.fa2", "A.TXT", "B.TXT", c.bad, "-j", jobs});
+            EXPECT_EQ(created.exitCode, 1);
+            EXPECT_EQ(created.err, "fa2: " + c.bad + ": " + c.problem + "\n");
+            EXPECT_EQ(ReadBytes(Path("out.fa2")), Bytes("old package"));
+            EXPECT_EQ(FolderEntries(folder_),
+                      (std::vector<std::string>{"A.TXT", "B.TXT", "out.fa2", "sub"}));
+        }
+    }
+    // Nor does a run that succeeds leave its temporary files.
+    ToolResult created = Run({"create", "out.fa2", "A.TXT", "B.TXT", "-j", "2"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(FolderEntries(folder_),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "out.fa2", "sub"}));
+    EXPECT_EQ(Run({"test", "out.fa2"}).exitCode, 0);
+}
+
 TEST_F(CreateTest, UnwritableOutputIsReportedWithItsName) {
     WriteBytes(Path("A.TXT"), Bytes("a"));
     ToolResult created = Run({"create", "no/such/folder/out.fa2", "A.TXT"});

@@ -2,6 +2,7 @@
 // capacity, the rest is the block.
 #include "archive/decompress.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> exact(produced);
     BlockDecodeResult again;
     if (!DecodeCopy(block, result.Consumed, exact, &again) || again.Produced != produced ||
-        again.Consumed != result.Consumed || std::memcmp(exact.data(), out.data(), produced) != 0) {
+        again.Consumed != result.Consumed || !std::equal(exact.begin(), exact.end(), out.begin())) {
         std::abort();
     }
     if (DecodeCopy(block, result.Consumed - 1, exact, &again) || again.Failure != BlockEndedEarly) {

@@ -18,15 +18,38 @@ struct CreateOptions {
     Packing packing;
 };
 
-void RunCreate(const CreateOptions& options) {
-    const std::vector<PackageMemberSource> members =
-        ReadMemberFiles(options.files, options.storeGlobs);
-    const std::vector<uint8_t> package =
-        WriteMembers(options.output, members, options.plainDirectory, options.packing);
-    if (const std::string problem = WriteFileAtomically(options.output, package, nullptr);
-        !problem.empty()) {
-        throw ToolError(options.output, problem);
+// The package goes straight into the output file as members are compressed;
+// blocks finished ahead of their turn wait in a second temporary file.
+class PackageFileOutput : public PackageOutput {
+  public:
+    explicit PackageFileOutput(OutputFile& file) : file_(file) {}
+    void Append(std::span<const uint8_t> bytes) override { file_.Append(bytes); }
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        file_.WriteAt(offset, bytes);
     }
+
+  private:
+    OutputFile& file_;
+};
+
+class ScratchFile : public PackageScratch {
+  public:
+    explicit ScratchFile(const std::string& output) : file_(output) {}
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override { file_.WriteAt(at, bytes); }
+    void Read(uint64_t at, std::span<uint8_t> bytes) override { file_.ReadAt(at, bytes); }
+
+  private:
+    OutputFile file_; // never committed: removed at the end
+};
+
+void RunCreate(const CreateOptions& options) {
+    const std::vector<MemberFile> members = PlanMemberFiles(options.files, options.storeGlobs);
+    OutputFile file(options.output);
+    PackageFileOutput out(file);
+    ScratchFile scratch(options.output);
+    WriteMemberFiles(options.output, members, out, &scratch, options.plainDirectory,
+                     options.packing);
+    file.Commit(nullptr);
 }
 
 } // namespace

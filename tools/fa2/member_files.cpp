@@ -45,24 +45,28 @@ std::string MemberNameFor(const std::string& file, const std::string& baseName) 
     return *name;
 }
 
-std::vector<PackageMemberSource> ReadMemberFiles(const std::vector<std::string>& files,
-                                                 const std::vector<std::string>& storeGlobs) {
-    std::vector<PackageMemberSource> members;
+std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
+                                        const std::vector<std::string>& storeGlobs) {
+    std::vector<MemberFile> members;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         const std::string baseName = PathFromUtf8(file).filename().string();
         std::string name = MemberNameFor(file, baseName);
         for (size_t earlier = 0; earlier < members.size(); ++earlier) {
-            if (SameMemberName(members[earlier].name, name)) {
+            if (SameMemberName(members[earlier].member.name, name)) {
                 throw ToolError(file, "the member name \"" + baseName + "\" is already taken by " +
                                           files[earlier]);
             }
         }
-        PackageMemberSource member;
-        member.timestamp = FileModificationTime(file);
-        member.data = ReadWholeFile(file);
-        member.name = std::move(name);
-        member.compress = !MatchesAny(storeGlobs, baseName);
+        std::error_code error;
+        if (std::filesystem::is_directory(PathFromUtf8(file), error)) {
+            throw ToolError(file, "is a folder, not a file");
+        }
+        MemberFile member;
+        member.path = file;
+        member.member.timestamp = FileModificationTime(file);
+        member.member.name = std::move(name);
+        member.member.compress = !MatchesAny(storeGlobs, baseName);
         members.push_back(std::move(member));
     }
     return members;
@@ -131,23 +135,31 @@ void AddPackingOptions(CLI::App& command, Packing& packing) {
         ->check(CLI::PositiveNumber);
 }
 
-std::vector<uint8_t> WriteMembers(const std::string& output,
-                                  const std::vector<PackageMemberSource>& members,
-                                  bool plainDirectory, const Packing& packing) {
+void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
+                      PackageOutput& out, PackageScratch* scratch, bool plainDirectory,
+                      const Packing& packing) {
+    // For the progress line only: the sizes as the files are now.
     uint64_t totalBytes = 0;
-    for (const PackageMemberSource& member : members) {
-        totalBytes += member.data.size();
+    std::vector<PackageMemberInfo> members;
+    for (const MemberFile& file : files) {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(PathFromUtf8(file.path), error);
+        totalBytes += error ? 0 : size;
+        members.push_back(file.member);
     }
     Progress progress(members.size(), totalBytes);
-    std::vector<uint8_t> package;
     try {
-        package = WritePackage(
-            members, plainDirectory, packing.writer, packing.threads,
-            [&](const PackageMemberSource& member) { progress.MemberDone(member.data.size()); });
+        StreamPackage(
+            members,
+            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
+                storage = ReadWholeFile(files[index].path);
+                return storage;
+            },
+            out, plainDirectory, packing.writer, packing.threads,
+            [&](const PackageMemberInfo&, uint64_t size) { progress.MemberDone(size); }, scratch);
     } catch (const std::invalid_argument& error) {
         progress.Finish();
         throw ToolError(output, error.what());
     }
     progress.Finish();
-    return package;
 }

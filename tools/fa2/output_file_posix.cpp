@@ -1,12 +1,12 @@
 #include "tools/fa2/output_file.h"
 
+#include "tools/fa2/diagnostics.h"
 #include "tools/fa2/filetime.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,21 +17,6 @@ std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-std::string WriteAll(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return ErrnoText("cannot write");
-        }
-        done += static_cast<size_t>(written);
-    }
-    return {};
-}
-
 // Files made by mkstemp are private; give the new file the usual mode.
 mode_t DefaultFileMode() {
     const mode_t mask = umask(0);
@@ -39,30 +24,10 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
-std::string FillTemporary(int fd, std::span<const uint8_t> bytes, const timespec* modified) {
-    if (fchmod(fd, DefaultFileMode()) != 0) {
-        return ErrnoText("cannot set permissions");
-    }
-    if (std::string problem = WriteAll(fd, bytes); !problem.empty()) {
-        return problem;
-    }
-    if (modified != nullptr) {
-        const timespec times[2] = {*modified, *modified};
-        if (futimens(fd, times) != 0) {
-            return ErrnoText("cannot set the modification time");
-        }
-    }
-    if (fsync(fd) != 0) {
-        return ErrnoText("cannot write");
-    }
-    return {};
-}
-
 } // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                const FILETIME* modified) {
-    const std::filesystem::path target(path);
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    const std::filesystem::path target(path_);
     // Appended rather than "." + ...: GCC 12 misreports that form under -O2
     // and above as overlapping copies (-Werror=restrict).
     std::string hidden = ".";
@@ -71,24 +36,103 @@ std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t
     const std::string pattern = (target.parent_path() / hidden).string();
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        return ErrnoText("cannot create a file in its folder");
+        throw ToolError(path_, ErrnoText("cannot create a file in its folder"));
     }
-    timespec time{};
-    if (modified != nullptr) {
-        time = TimespecFromFileTime(*modified);
-    }
-    std::string problem = FillTemporary(fd, bytes, modified != nullptr ? &time : nullptr);
-    if (close(fd) != 0 && problem.empty()) {
-        problem = ErrnoText("cannot write");
-    }
-    if (problem.empty() && std::rename(temporary.data(), path.c_str()) != 0) {
-        problem = ErrnoText("cannot replace the file");
-    }
-    if (!problem.empty()) {
+    if (fchmod(fd, DefaultFileMode()) != 0) {
+        const std::string problem = ErrnoText("cannot set permissions");
+        close(fd);
         unlink(temporary.data());
+        throw ToolError(path_, problem);
     }
-    return problem;
+    temporary_ = temporary.data();
+    handle_ = fd;
+    open_ = true;
+}
+
+OutputFile::~OutputFile() {
+    if (open_) {
+        close(static_cast<int>(handle_));
+        unlink(temporary_.c_str());
+    }
+}
+
+void OutputFile::Fail(const std::string& problem) const {
+    throw ToolError(path_, problem);
+}
+
+void OutputFile::Append(std::span<const uint8_t> bytes) {
+    WriteAt(end_, bytes);
+    end_ += bytes.size();
+}
+
+void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = pwrite(static_cast<int>(handle_), bytes.data() + done,
+                                       bytes.size() - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            Fail(ErrnoText("cannot write"));
+        }
+        done += static_cast<size_t>(written);
+    }
+}
+
+void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = pread(static_cast<int>(handle_), bytes.data() + done,
+                                  bytes.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            Fail(ErrnoText("cannot read back"));
+        }
+        if (got == 0) {
+            Fail("cannot read back: the temporary file is shorter than written");
+        }
+        done += static_cast<size_t>(got);
+    }
+}
+
+void OutputFile::Commit(const FILETIME* modified) {
+    const int fd = static_cast<int>(handle_);
+    if (modified != nullptr) {
+        const timespec time = TimespecFromFileTime(*modified);
+        const timespec times[2] = {time, time};
+        if (futimens(fd, times) != 0) {
+            Fail(ErrnoText("cannot set the modification time"));
+        }
+    }
+    if (fsync(fd) != 0) {
+        Fail(ErrnoText("cannot write"));
+    }
+    open_ = false;
+    if (close(fd) != 0) {
+        const std::string problem = ErrnoText("cannot write");
+        unlink(temporary_.c_str());
+        throw ToolError(path_, problem);
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const std::string problem = ErrnoText("cannot replace the file");
+        unlink(temporary_.c_str());
+        throw ToolError(path_, problem);
+    }
+}
+
+std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                                const FILETIME* modified) {
+    try {
+        OutputFile file(path);
+        file.Append(bytes);
+        file.Commit(modified);
+    } catch (const ToolError& error) {
+        return error.what();
+    }
+    return {};
 }

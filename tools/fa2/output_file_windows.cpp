@@ -1,9 +1,9 @@
 #include "tools/fa2/output_file.h"
 
+#include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host.h"
 #include "tools/fa2/system_error.h"
 
-#include <filesystem>
 #include <random>
 
 namespace {
@@ -15,33 +15,15 @@ std::string Problem(const char* what, DWORD error) {
     return text;
 }
 
-std::string FillTemporary(HANDLE file, std::span<const uint8_t> bytes, const FILETIME* modified) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t left = bytes.size() - done;
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-            return Problem("cannot write", GetLastError());
-        }
-        done += written;
-    }
-    if (modified != nullptr && !SetFileTime(file, nullptr, modified, modified)) {
-        return Problem("cannot set the modification time", GetLastError());
-    }
-    if (!FlushFileBuffers(file)) {
-        return Problem("cannot write", GetLastError());
-    }
-    return {};
+HANDLE AsHandle(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
 }
 
 } // namespace
 
-std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                const FILETIME* modified) {
-    const std::filesystem::path target = PathFromUtf8(path);
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    const std::filesystem::path target = PathFromUtf8(path_);
     std::random_device random;
-    std::filesystem::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     // A new hidden-by-name file in the same folder, so that the rename stays
     // on one volume; CREATE_NEW never takes over an existing file.
@@ -50,26 +32,105 @@ std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t
         name += target.filename().wstring();
         name += L".";
         name += std::to_wstring(random() % 1000000u);
-        temporary = target.parent_path() / name;
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        temporary_ = target.parent_path() / name;
+        file = CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            return Problem("cannot create a file in its folder", GetLastError());
+            throw ToolError(path_, Problem("cannot create a file in its folder", GetLastError()));
         }
     }
     if (file == INVALID_HANDLE_VALUE) {
-        return Problem("cannot create a file in its folder", GetLastError());
+        throw ToolError(path_, Problem("cannot create a file in its folder", GetLastError()));
     }
-    std::string problem = FillTemporary(file, bytes, modified);
-    if (!CloseHandle(file) && problem.empty()) {
-        problem = Problem("cannot write", GetLastError());
+    handle_ = reinterpret_cast<intptr_t>(file);
+    open_ = true;
+}
+
+OutputFile::~OutputFile() {
+    if (open_) {
+        CloseHandle(AsHandle(handle_));
+        DeleteFileW(temporary_.c_str());
     }
-    if (problem.empty() && !MoveFileExW(temporary.c_str(), target.c_str(),
-                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        problem = Problem("cannot replace the file", GetLastError());
+}
+
+void OutputFile::Fail(const std::string& problem) const {
+    throw ToolError(path_, problem);
+}
+
+void OutputFile::Append(std::span<const uint8_t> bytes) {
+    WriteAt(end_, bytes);
+    end_ += bytes.size();
+}
+
+// Every transfer names its offset, so that none depends on the file pointer
+// and several threads may transfer at once.
+void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t left = bytes.size() - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD written = 0;
+        if (!WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &written, &at) ||
+            written == 0) {
+            Fail(Problem("cannot write", GetLastError()));
+        }
+        done += written;
     }
-    if (!problem.empty()) {
-        DeleteFileW(temporary.c_str());
+}
+
+void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t left = bytes.size() - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(handle_), bytes.data() + done, chunk, &got, &at)) {
+            Fail(Problem("cannot read back", GetLastError()));
+        }
+        if (got == 0) {
+            Fail("cannot read back: the temporary file is shorter than written");
+        }
+        done += got;
     }
-    return problem;
+}
+
+void OutputFile::Commit(const FILETIME* modified) {
+    const HANDLE file = AsHandle(handle_);
+    if (modified != nullptr && !SetFileTime(file, nullptr, modified, modified)) {
+        Fail(Problem("cannot set the modification time", GetLastError()));
+    }
+    if (!FlushFileBuffers(file)) {
+        Fail(Problem("cannot write", GetLastError()));
+    }
+    open_ = false;
+    if (!CloseHandle(file)) {
+        const std::string problem = Problem("cannot write", GetLastError());
+        DeleteFileW(temporary_.c_str());
+        throw ToolError(path_, problem);
+    }
+    const std::filesystem::path target = PathFromUtf8(path_);
+    if (!MoveFileExW(temporary_.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string problem = Problem("cannot replace the file", GetLastError());
+        DeleteFileW(temporary_.c_str());
+        throw ToolError(path_, problem);
+    }
+}
+
+std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                                const FILETIME* modified) {
+    try {
+        OutputFile file(path);
+        file.Append(bytes);
+        file.Commit(modified);
+    } catch (const ToolError& error) {
+        return error.what();
+    }
+    return {};
 }

@@ -14,9 +14,11 @@ PackageSource ReadPackageSource(const std::string& path, const std::vector<std::
     PackageSource source;
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
-        const std::vector<PackageMemberSource> members =
-            ReadMemberFiles(FolderMemberFiles(path), storeGlobs);
-        source.package = WriteMembers(path, members, false, packing);
+        const std::vector<MemberFile> members =
+            PlanMemberFiles(FolderMemberFiles(path), storeGlobs);
+        PackageBytes package;
+        WriteMemberFiles(path, members, package, nullptr, false, packing);
+        source.package = std::move(package.bytes);
         source.members = members.size();
         source.fromFolder = true;
         return source;

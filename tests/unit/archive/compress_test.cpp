@@ -69,6 +69,14 @@ std::vector<Sample> Samples() {
                                std::vector<uint8_t> pattern = samples::Random(8193, 12, 4);
                                return std::string(pattern.begin(), pattern.end());
                            }())},
+        // Long enough for the writer to see its 3-byte walks grow long and
+        // keep a 5-byte chain for most of it.
+        {"FewSymbolsOverTheWindowLong",
+         samples::Periodic(40000,
+                           [] {
+                               std::vector<uint8_t> pattern = samples::Random(8193, 13, 4);
+                               return std::string(pattern.begin(), pattern.end());
+                           }())},
     };
 }
 

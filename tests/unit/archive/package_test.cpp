@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -203,6 +208,210 @@ TEST(WritePackage, RefusesNamesThatDoNotFit) {
         EXPECT_THROW(WritePackage({Member(name, {1, 2, 3}, false)}, false), std::invalid_argument)
             << '"' << name << '"';
     }
+}
+
+// Members of very different sizes, some stored, for the streaming tests.
+std::vector<PackageMemberSource> StreamedMembers() {
+    std::vector<PackageMemberSource> members;
+    for (int i = 0; i < 11; ++i) {
+        PackageMemberSource member;
+        member.name = "S" + std::to_string(i) + ".BIN";
+        member.data = samples::Mixed(static_cast<size_t>((i * 7919) % 90000), i + 20);
+        member.compress = i % 3 != 1;
+        member.timestamp = {static_cast<DWORD>(i), 2};
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+std::vector<PackageMemberInfo> InfosOf(const std::vector<PackageMemberSource>& members) {
+    std::vector<PackageMemberInfo> infos;
+    for (const PackageMemberSource& member : members) {
+        infos.push_back({member.name, member.timestamp, member.compress});
+    }
+    return infos;
+}
+
+// Appends in memory and records what is rewritten.
+class RecordingOutput : public PackageOutput {
+  public:
+    void Append(std::span<const uint8_t> more) override {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    void Rewrite(uint64_t offset, std::span<const uint8_t> replacement) override {
+        rewrites.emplace_back(offset, replacement.size());
+        ASSERT_LE(offset + replacement.size(), bytes.size());
+        std::copy(replacement.begin(), replacement.end(), bytes.begin() + offset);
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint64_t, size_t>> rewrites;
+};
+
+// Scratch in memory, for blocks set aside.
+class MemoryScratch : public PackageScratch {
+  public:
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bytes_.size() < at + bytes.size()) {
+            bytes_.resize(at + bytes.size());
+        }
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + at);
+        ++writes;
+        if (onWrite) {
+            onWrite();
+        }
+    }
+    void Read(uint64_t at, std::span<uint8_t> bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ASSERT_LE(at + bytes.size(), bytes_.size());
+        std::copy(bytes_.begin() + at, bytes_.begin() + at + bytes.size(), bytes.begin());
+    }
+    std::function<void()> onWrite;
+    size_t writes = 0;
+
+  private:
+    std::mutex mutex_;
+    std::vector<uint8_t> bytes_;
+};
+
+// Members the calling thread has read and neither written nor set aside.
+thread_local int heldHere = 0;
+
+TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    const std::vector<uint8_t> expected = WritePackage(members, false);
+    for (unsigned threads : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> mostHere{0};
+        std::vector<size_t> done;
+        RecordingOutput out;
+        MemoryScratch scratch;
+        // A block set aside is dropped by the worker that made it.
+        scratch.onWrite = [] { heldHere = 0; };
+        StreamPackage(
+            InfosOf(members),
+            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
+                ++heldHere;
+                int most = mostHere;
+                while (heldHere > most && !mostHere.compare_exchange_weak(most, heldHere)) {
+                }
+                storage = members[index].data;
+                return storage;
+            },
+            out, false, BlockWriter::Greedy, threads,
+            [&](const PackageMemberInfo& member, uint64_t size) {
+                // The writer's own block, or one it takes from the scratch.
+                heldHere = 0;
+                const auto it = std::find_if(members.begin(), members.end(),
+                                             [&](const auto& m) { return m.name == member.name; });
+                ASSERT_NE(it, members.end());
+                EXPECT_EQ(size, it->data.size());
+                done.push_back(static_cast<size_t>(it - members.begin()));
+            },
+            &scratch);
+        EXPECT_EQ(mostHere, 1);
+        if (threads == 1) {
+            EXPECT_EQ(scratch.writes, 0u);
+        }
+        std::vector<size_t> inOrder(members.size());
+        std::iota(inOrder.begin(), inOrder.end(), size_t{0});
+        EXPECT_EQ(done, inOrder);
+        EXPECT_EQ(out.bytes, expected);
+        // Everything but the header is appended once, in its place.
+        EXPECT_EQ(out.rewrites,
+                  (std::vector<std::pair<uint64_t, size_t>>{{0, sizeof(PackageHeader)}}));
+    }
+}
+
+TEST(StreamPackage, ABlockWhoseTurnComesWhileItIsSetAsideIsStillWritten) {
+    // Member 0 is read only once member 1's block is being set aside, and
+    // that block is held there until member 0 is written: its turn then
+    // comes while it is set aside.
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool settingAside = false;
+    bool firstWritten = false;
+    auto await = [&](const bool& flag) {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return flag; }));
+    };
+    auto raise = [&](bool& flag) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    };
+    RecordingOutput out;
+    MemoryScratch scratch;
+    scratch.onWrite = [&] {
+        if (!settingAside) {
+            raise(settingAside);
+            await(firstWritten);
+        }
+    };
+    StreamPackage(
+        InfosOf(members),
+        [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+            if (index == 0) {
+                await(settingAside);
+            }
+            return members[index].data;
+        },
+        out, false, BlockWriter::Greedy, 2,
+        [&](const PackageMemberInfo& member, uint64_t) {
+            if (member.name == members[0].name) {
+                raise(firstWritten);
+            }
+        },
+        &scratch);
+    EXPECT_GE(scratch.writes, 1u);
+    EXPECT_EQ(out.bytes, WritePackage(members, false));
+}
+
+TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<size_t> reads{0};
+        RecordingOutput out;
+        EXPECT_THROW(StreamPackage(
+                         InfosOf(members),
+                         [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                             ++reads;
+                             if (index == 4) {
+                                 throw std::runtime_error("unreadable");
+                             }
+                             return members[index].data;
+                         },
+                         out, false, BlockWriter::Greedy, threads),
+                     std::runtime_error);
+        // No member is taken once the failure is known, and the header was
+        // never written.
+        EXPECT_LE(reads, 4u + threads);
+        EXPECT_TRUE(out.rewrites.empty());
+        ASSERT_GE(out.bytes.size(), sizeof(PackageHeader));
+        EXPECT_TRUE(std::all_of(out.bytes.begin(), out.bytes.begin() + sizeof(PackageHeader),
+                                [](uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(StreamPackage, RefusesABadNameBeforeReadingAnything) {
+    std::vector<PackageMemberSource> members = StreamedMembers();
+    members.back().name = "FIFTEEN_BYTES.X";
+    size_t reads = 0;
+    RecordingOutput out;
+    EXPECT_THROW(StreamPackage(
+                     InfosOf(members),
+                     [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                         ++reads;
+                         return members[index].data;
+                     },
+                     out, false, BlockWriter::Greedy, 2),
+                 std::invalid_argument);
+    EXPECT_EQ(reads, 0u);
+    EXPECT_TRUE(out.bytes.empty());
 }
 
 TEST(WritePackage, EmptyCompressedDirectoryIsOnlyAnEndMarker) {
