@@ -404,89 +404,6 @@ constexpr MatchTables MakeMatchTables() {
     return t;
 }
 constexpr MatchTables Tables = MakeMatchTables();
-
-// A whole match code read from its first WholeIndexBits control bits: the
-// selecting bits of its distance (or short match), its distance's low bits,
-// and, where they fit too, the selecting bits of its length. decidedBy is
-// how many of the code's bits decide its length: to the end of the length's
-// selecting bits, or of a short match's distance code. Where the length's
-// selecting bits do not fit in the index (far distances with long lengths)
-// it is NotDecided, and the length comes from Tables.length.
-struct WholeCode {
-    uint16_t first;      // smallest distance
-    uint8_t prefixBits;  // control bits before the distance byte
-    uint8_t lowBits;     // distance bits after it
-    uint8_t decidedBy;   // bits that decide the length fields below
-    uint8_t extraAt;     // control bits before the length's extra bits
-    uint8_t extraBits;   // control bits of the extra value
-    uint8_t lengthFirst; // smallest length; with extraBits 0 and isByte, + a data byte
-    uint8_t isByte;      // the extra value is a data byte
-};
-constexpr int WholeIndexBits = 12;
-constexpr uint8_t NotDecided = 0xFF;
-static_assert(PrefixIndexBits <= WholeIndexBits, "every distance code is read whole");
-
-struct WholeTable {
-    WholeCode code[1 << WholeIndexBits];
-};
-
-constexpr WholeTable MakeWholeTable() {
-    WholeTable t{};
-    for (uint32_t index = 0; index < (1u << WholeIndexBits); ++index) {
-        const MatchPrefix& prefix = Tables.prefix[index >> (WholeIndexBits - PrefixIndexBits)];
-        WholeCode code{};
-        code.decidedBy = NotDecided;
-        code.first = prefix.first;
-        code.prefixBits = prefix.bits;
-        code.lowBits = prefix.lowBits;
-        const int lengthAt = prefix.bits + prefix.lowBits;
-        if (!prefix.isLong) {
-            code = {prefix.first,
-                    prefix.bits,
-                    prefix.lowBits,
-                    1,
-                    static_cast<uint8_t>(lengthAt),
-                    0,
-                    ShortMatchLength,
-                    0};
-        } else if (lengthAt + LengthIndexBits <= WholeIndexBits) {
-            // The length's selecting bits lie in the index; any past them
-            // are extra bits, taken from the window.
-            const uint32_t lengthIndex = (index >> (WholeIndexBits - lengthAt - LengthIndexBits)) &
-                                         ((1u << LengthIndexBits) - 1);
-            const MatchLength& length = Tables.length[lengthIndex];
-            code.extraAt = static_cast<uint8_t>(lengthAt + length.bits);
-            code.decidedBy = code.extraAt;
-            code.extraBits = length.extraBits;
-            code.lengthFirst = static_cast<uint8_t>(length.first);
-            code.isByte = length.isByte;
-        } else {
-            // The selecting bits of the length may run past the index: they
-            // are decided only if a 1 ends them within it, or all five zeros
-            // (the last code) are in it.
-            uint32_t zeros = 0;
-            int at = lengthAt;
-            while (at < WholeIndexBits && zeros + 1 < LengthCodeCount &&
-                   !((index >> (WholeIndexBits - 1 - at)) & 1)) {
-                ++zeros;
-                ++at;
-            }
-            const bool ended = zeros + 1 == LengthCodeCount ||
-                               (at < WholeIndexBits && ((index >> (WholeIndexBits - 1 - at)) & 1));
-            if (ended) {
-                const bool last = zeros + 1 == LengthCodeCount;
-                code.extraAt = static_cast<uint8_t>(lengthAt + zeros + (last ? 0 : 1));
-                code.decidedBy = code.extraAt;
-                code.extraBits = static_cast<uint8_t>(last ? 0 : LengthCodes[zeros].ExtraBits);
-                code.lengthFirst = static_cast<uint8_t>(LengthCodes[zeros].First);
-                code.isByte = last ? 1 : 0;
-            }
-        }
-        t.code[index] = code;
-    }
-    return t;
-}
-constexpr WholeTable Whole = MakeWholeTable();
 // The end marker reads as a wide short match one past the widest distance.
 constexpr DWORD EndMarkerDistance = ShortMatchReach + 1;
 
@@ -554,19 +471,11 @@ CodeResult DecodeFast(BlockCursor& c) {
             continue;
         }
 
-        // A match code (or the end marker): one lookup of this word's top
-        // bits gives the whole code where its bits lie in this word. A
-        // lookup that reads past the bits left (zeros there) can only come
-        // out longer than those bits. So a code whose distance's selecting
-        // bits do not fit (at most PrefixIndexBits - 1 bits were left) is
-        // taken bit by bit: the next word then comes before the distance
-        // byte. The code's other bits come from a 64-bit window of the bits
-        // left and the next word, which, if the code reaches it, is read
-        // after the distance byte (a word is read when its first bit is
-        // wanted); a length whose selecting bits reach into it, or past the
-        // table's index, is looked up again in the window.
-        const WholeCode& code = Whole.code[word >> (ControlWordBits - WholeIndexBits)];
-        if (code.prefixBits > bitsLeft) {
+        // A match code (or the end marker). Its selecting bits mostly lie in
+        // this word; when they do not (at most PrefixIndexBits - 1 bits were
+        // left), the code is taken bit by bit.
+        const MatchPrefix& prefix = Tables.prefix[word >> (ControlWordBits - PrefixIndexBits)];
+        if (prefix.bits > bitsLeft) {
             c.in = in;
             c.out = out;
             c.word = word;
@@ -581,30 +490,24 @@ CodeResult DecodeFast(BlockCursor& c) {
             }
             continue;
         }
+        // The rest of the code's bits from a window of this word's bits left
+        // and the next word, which then follows the distance byte.
         DWORD next;
         std::memcpy(&next, in + 1, ControlWordBytes);
         const uint64_t window =
             (uint64_t{word} << ControlWordBits) | (uint64_t{next} << (ControlWordBits - bitsLeft));
-        int extraAt = code.extraAt;
-        int extraBits = code.extraBits;
-        DWORD lengthFirst = code.lengthFirst;
-        bool isByte = code.isByte;
-        if (code.decidedBy > bitsLeft) {
-            const int lengthAt = code.prefixBits + code.lowBits;
-            const MatchLength& rest = Tables.length[Top(window << lengthAt, LengthIndexBits)];
-            extraAt = lengthAt + rest.bits;
-            extraBits = rest.extraBits;
-            lengthFirst = rest.first;
-            isByte = rest.isByte;
-        }
-        const int bits = extraAt + extraBits;
+        const int lengthAt = prefix.bits + prefix.lowBits;
+        const MatchLength& code =
+            Tables.length[prefix.isLong ? Top(window << lengthAt, LengthIndexBits) : ShortIndex];
+        const int extraAt = lengthAt + code.bits;
+        const int bits = extraAt + code.extraBits;
         const bool usesNext = bits > bitsLeft;
-        const DWORD distance = code.first + (DWORD{in[0]} << code.lowBits) +
-                               Top(window << code.prefixBits, code.lowBits);
+        const DWORD distance = prefix.first + (DWORD{in[0]} << prefix.lowBits) +
+                               Top(window << prefix.bits, prefix.lowBits);
         const DWORD lengthByte = in[1 + (usesNext ? ControlWordBytes : 0)];
-        const DWORD extra = isByte ? lengthByte : Top(window << extraAt, extraBits);
-        const DWORD length = lengthFirst + extra;
-        in += 1 + isByte + (usesNext ? ControlWordBytes : 0);
+        const DWORD extra = code.isByte ? lengthByte : Top(window << extraAt, code.extraBits);
+        const DWORD length = code.first + extra;
+        in += 1 + code.isByte + (usesNext ? ControlWordBytes : 0);
         // The bits left: of the next word when the code reached into it,
         // else of this one, with zeros below them.
         bitsLeft += (usesNext ? static_cast<int>(ControlWordBits) : 0) - bits;
