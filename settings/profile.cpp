@@ -16,7 +16,9 @@ int IsListDelimiter(BYTE byte) {
     return byte == '\0' || byte == '\n' || byte == '\r' || byte == ',' ? 1 : 0;
 }
 
-// Reads the value into the zero-filled buffer; 1 when it is not empty. An
+// Reads the value into the zero-filled buffer; 1 when it is not empty. A
+// value whose first byte is a NUL (a damaged file) is an empty text to every
+// reader, so it counts as empty and leaves the buffer zero-filled. An
 // empty result with an error other than a missing file or key means that
 // the file could not be read (held open by another program, say): that is
 // noted in ProfileUnreadable.
@@ -25,7 +27,11 @@ static int ReadValue(const char* section, const char* key, char* buffer, DWORD s
     memset(buffer, 0, size);
     SetLastError(ERROR_SUCCESS);
     if (GetPrivateProfileStringA(section, key, "", buffer, size, file) != 0) {
-        return 1;
+        if (buffer[0] != '\0') {
+            return 1;
+        }
+        memset(buffer, 0, size);
+        return 0;
     }
     DWORD error = GetLastError();
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {

@@ -192,8 +192,8 @@ class ProfileReadTest : public testing::Test {
                                       "Huge=99999999999\r\n"
                                       "HugeNegative=-99999999999\r\n"
                                       "Long=" +
-                                          std::string(300, 'L') +
-                                          "\r\n"
+                                          std::string(300, 'L') + "\r\n" +
+                                          std::string("NulFirst=\0abc\r\n", 15) +
                                           "[UPDATE]\r\n"
                                           "UpdateFile00=DATA.PAK\r\n");
         std::strcpy(SetupIniPath, "C:\\GAME\\SETUP.INI");
@@ -266,6 +266,7 @@ TEST_P(MissingKeyTest, ProfileReadNamesSectionAndKey) {
 
 const MissingCase MissingCases[] = {
     {"EmptyValue", "Empty", nullptr},
+    {"ValueStartingWithNul", "NulFirst", nullptr},
     {"AbsentKey", "Absent", nullptr},
     {"KeyOfAnotherSection", "UpdateFile00", nullptr},
     {"AbsentFile", "Name", "C:\\GAME\\NONE.INI"},
