@@ -110,6 +110,17 @@ void CheckLayout(const Image& image, size_t resourceIndex) {
         Fail(SectionLabel(resources) + ": its raw data is not aligned to the file alignment");
     }
     const uint64_t resourceRawEnd = uint64_t{resources.rawPointer} + resources.rawSize;
+    // The writer patches the headers in place, so no section's data may share
+    // their bytes: the resource data would overwrite them, and a patch would
+    // change another section's contents.
+    const size_t headersEnd = image.sections.back().headerOffset + SectionHeaderSize;
+    for (const Section& section : image.sections) {
+        if (section.rawSize != 0 && section.rawPointer < headersEnd) {
+            Fail(SectionLabel(section) + "'s raw data (at offset " +
+                 std::to_string(section.rawPointer) + ") overlaps the headers, which end at " +
+                 std::to_string(headersEnd));
+        }
+    }
     for (size_t i = 0; i < image.sections.size(); ++i) {
         const Section& section = image.sections[i];
         if (i > 0) {

@@ -251,6 +251,25 @@ TEST(ImageRefusals, StubsThatCannotBeRewrittenAreRefusedWithTheReason) {
     }
 }
 
+// A section whose raw data starts inside the headers would have the headers
+// overwritten by the new resource data, or its own bytes patched.
+TEST(ImageRefusals, SectionDataInsideTheHeaders) {
+    for (const char* name : {".rsrc", ".text"}) {
+        std::vector<uint8_t> stub = BuildTestImage(Stub(false));
+        const pe::Section& section = Named(pe::ReadImage(stub), name);
+        const size_t pointerField = section.headerOffset + 20;
+        stub[pointerField] = stub[pointerField + 1] = stub[pointerField + 2] =
+            stub[pointerField + 3] = 0;
+        try {
+            WithPackage(stub, Pattern(10, 0));
+            ADD_FAILURE() << name << ": accepted";
+        } catch (const pe::ImageProblem& problem) {
+            EXPECT_NE(std::string(problem.what()).find("overlaps the headers"), std::string::npos)
+                << name << ": " << problem.what();
+        }
+    }
+}
+
 TEST(ImageRefusals, TheLastSectionGrowsWithoutMovingAnything) {
     TestImageOptions options = Stub(true);
     options.relocations = false;
