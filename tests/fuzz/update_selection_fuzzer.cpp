@@ -26,13 +26,15 @@ namespace {
 const int32_t Variants[] = {0, 1, 9, ' ' - '0'};
 
 // The values of "Pattern00".."Pattern15" up to the first missing or empty one.
+// A value whose first byte is a NUL is empty, however many bytes follow it.
 std::vector<std::string> ListValues(const char* pattern) {
     std::vector<std::string> values;
     for (int n = 0; n < 16; ++n) {
         char key[32];
         std::snprintf(key, sizeof key, pattern, n);
         PathBuffer value = {};
-        if (GetPrivateProfileStringA("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0) {
+        if (GetPrivateProfileStringA("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0 ||
+            value[0] == '\0') {
             break;
         }
         values.emplace_back(value);
@@ -163,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckCopyList(copyValues, variant);
     }
     fuzz::Require(machine.boxes.empty(), "the selection shows no message");
+    machine.ForgetObservations();
     return 0;
 }
