@@ -109,13 +109,15 @@ int ExtractOne(const char* name, int number, const InstallDrive& drive,
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    machine::TheMachine();
+    machine::TheMachine().Reset();
     return 0;
 }
 
+// Each input sets up the drives and resets the machine at its end, so that
+// it frees all it allocated: libFuzzer runs a costly leak check after any
+// input that does not.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine::Machine& machine = machine::TheMachine();
-    machine.Reset();
     for (const InstallDrive& drive : Drives) {
         const fs::path root = fuzz::FreshFolder(std::string(1, drive.letter));
         fs::create_directories(root / "GAME");
@@ -148,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackageDirectory = nullptr;
     PackageImage = {};
     fuzz::Require(machine.globalBlocksInUse == 0, "no GlobalAlloc block is left in use");
+    machine.Reset();
     return 0;
 }

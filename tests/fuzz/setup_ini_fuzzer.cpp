@@ -122,5 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Require(machine.boxes.size() == 1, "a refused SETUP.INI names its problem");
     }
     fuzz::Require(machine.globalBlocksInUse == 0, "the parse leaves no block allocated");
+    machine.ForgetObservations();
     return 0;
 }

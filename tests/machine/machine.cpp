@@ -20,6 +20,15 @@ void Machine::Reset() {
     *this = Machine{};
 }
 
+void Machine::ForgetObservations() {
+    boxes = {};
+    shellCopies = {};
+    snapshots = {};
+    calls = {};
+    writeSizes = {};
+    bytesWritten = 0;
+}
+
 void Machine::MapDrive(char letter, const std::filesystem::path& hostRoot, UINT type) {
     const char upper =
         (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - ('a' - 'A')) : letter;

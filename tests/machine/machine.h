@@ -130,6 +130,11 @@ struct Machine : posix::Surroundings {
     // Puts everything back as at process start (drives included), closing
     // the files, registry keys and memory blocks the program left open.
     void Reset();
+    // Empties the records of what the program did (boxes, calls, write
+    // sizes) and frees their memory, keeping the set-up. A fuzz target calls
+    // it after each input, so that the records do not grow from input to
+    // input and every input frees what it allocated.
+    void ForgetObservations();
 
     // The surroundings that the Win32 layer asks.
     int AnswerMessageBox(HWND owner, const char* text, const char* caption, UINT style) override;
