@@ -13,7 +13,7 @@
 // removed if Commit is never reached or fails. Each step throws ToolError
 // naming path. WriteAt and ReadAt may be called from several threads at once
 // for distinct ranges. output_file_posix.cpp and output_file_windows.cpp hold
-// the two forms.
+// the two forms, output_file.cpp what they share.
 class OutputFile {
   public:
     explicit OutputFile(std::string path);

@@ -24,6 +24,30 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
+// Moves all of bytes to or from the file at offset with pwrite or pread,
+// going on after short transfers and interruptions. Returns what went wrong
+// (failure and the reason), or nothing.
+template <typename Byte, typename Call>
+std::string TransferAt(int fd, uint64_t offset, std::span<Byte> bytes, Call call,
+                       const char* failure) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t moved =
+            call(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0) {
+            return ErrnoText(failure);
+        }
+        if (moved == 0) {
+            return std::string(failure) + ": the file ends before the bytes written to it";
+        }
+        done += static_cast<size_t>(moved);
+    }
+    return {};
+}
+
 } // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -58,45 +82,19 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::Fail(const std::string& problem) const {
-    throw ToolError(path_, problem);
-}
-
-void OutputFile::Append(std::span<const uint8_t> bytes) {
-    WriteAt(end_, bytes);
-    end_ += bytes.size();
-}
-
 void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = pwrite(static_cast<int>(handle_), bytes.data() + done,
-                                       bytes.size() - done, static_cast<off_t>(offset + done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            Fail(ErrnoText("cannot write"));
-        }
-        done += static_cast<size_t>(written);
+    const std::string problem =
+        TransferAt(static_cast<int>(handle_), offset, bytes, pwrite, "cannot write");
+    if (!problem.empty()) {
+        Fail(problem);
     }
 }
 
 void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = pread(static_cast<int>(handle_), bytes.data() + done,
-                                  bytes.size() - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            Fail(ErrnoText("cannot read back"));
-        }
-        if (got == 0) {
-            Fail("cannot read back: the temporary file is shorter than written");
-        }
-        done += static_cast<size_t>(got);
+    const std::string problem =
+        TransferAt(static_cast<int>(handle_), offset, bytes, pread, "cannot read back");
+    if (!problem.empty()) {
+        Fail(problem);
     }
 }
 
@@ -123,16 +121,4 @@ void OutputFile::Commit(const FILETIME* modified) {
         unlink(temporary_.c_str());
         throw ToolError(path_, problem);
     }
-}
-
-std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                const FILETIME* modified) {
-    try {
-        OutputFile file(path);
-        file.Append(bytes);
-        file.Commit(modified);
-    } catch (const ToolError& error) {
-        return error.what();
-    }
-    return {};
 }

@@ -19,6 +19,32 @@ HANDLE AsHandle(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Moves all of bytes to or from the file at offset with WriteFile or
+// ReadFile, in pieces a DWORD can count. Every piece names its offset, so
+// that none depends on the file pointer and several threads may transfer at
+// once. Returns what went wrong (failure and the reason), or nothing.
+template <typename Byte, typename Call>
+std::string TransferAt(HANDLE file, uint64_t offset, std::span<Byte> bytes, Call call,
+                       const char* failure) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t left = bytes.size() - done;
+        const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD moved = 0;
+        if (!call(file, bytes.data() + done, piece, &moved, &at)) {
+            return Problem(failure, GetLastError());
+        }
+        if (moved == 0) {
+            return std::string(failure) + ": the file ends before the bytes written to it";
+        }
+        done += moved;
+    }
+    return {};
+}
+
 } // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -53,50 +79,19 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::Fail(const std::string& problem) const {
-    throw ToolError(path_, problem);
-}
-
-void OutputFile::Append(std::span<const uint8_t> bytes) {
-    WriteAt(end_, bytes);
-    end_ += bytes.size();
-}
-
-// Every transfer names its offset, so that none depends on the file pointer
-// and several threads may transfer at once.
 void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t left = bytes.size() - done;
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-        DWORD written = 0;
-        if (!WriteFile(AsHandle(handle_), bytes.data() + done, chunk, &written, &at) ||
-            written == 0) {
-            Fail(Problem("cannot write", GetLastError()));
-        }
-        done += written;
+    const std::string problem =
+        TransferAt(AsHandle(handle_), offset, bytes, WriteFile, "cannot write");
+    if (!problem.empty()) {
+        Fail(problem);
     }
 }
 
 void OutputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t left = bytes.size() - done;
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-        DWORD got = 0;
-        if (!ReadFile(AsHandle(handle_), bytes.data() + done, chunk, &got, &at)) {
-            Fail(Problem("cannot read back", GetLastError()));
-        }
-        if (got == 0) {
-            Fail("cannot read back: the temporary file is shorter than written");
-        }
-        done += got;
+    const std::string problem =
+        TransferAt(AsHandle(handle_), offset, bytes, ReadFile, "cannot read back");
+    if (!problem.empty()) {
+        Fail(problem);
     }
 }
 
@@ -121,16 +116,4 @@ void OutputFile::Commit(const FILETIME* modified) {
         DeleteFileW(temporary_.c_str());
         throw ToolError(path_, problem);
     }
-}
-
-std::string WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                const FILETIME* modified) {
-    try {
-        OutputFile file(path);
-        file.Append(bytes);
-        file.Commit(modified);
-    } catch (const ToolError& error) {
-        return error.what();
-    }
-    return {};
 }
