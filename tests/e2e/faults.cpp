@@ -30,19 +30,15 @@ std::wstring WithSeparator(std::wstring folder) {
 // empty name.
 std::pair<std::wstring, long long> NewTemporaryFile(const std::wstring& folder,
                                                     const std::set<std::wstring>& before) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((WithSeparator(folder) + L"UPD*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return {};
     std::pair<std::wstring, long long> result;
-    do {
+    VisitEntries(folder, L"UPD*.tmp", [&](const WIN32_FIND_DATAW& found) {
         long long size = (static_cast<long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         if (!before.count(found.cFileName) && size > 0) {
             result = {found.cFileName, size};
-            break;
+            return false;
         }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+        return true;
+    });
     return result;
 }
 

@@ -9,20 +9,27 @@
 #include <fstream>
 #include <iterator>
 
-std::set<std::wstring> FolderEntries(const std::wstring& folder) {
-    std::wstring pattern = folder;
-    if (!pattern.empty() && pattern.back() != L'\\')
-        pattern += L'\\';
-    pattern += L'*';
-    std::set<std::wstring> names;
+void VisitEntries(const std::wstring& folder, const wchar_t* pattern,
+                  const std::function<bool(const WIN32_FIND_DATAW&)>& visit) {
+    std::wstring search = folder;
+    if (!search.empty() && search.back() != L'\\')
+        search += L'\\';
+    search += pattern;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
+    HANDLE handle = FindFirstFileW(search.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    while (visit(found) && FindNextFileW(handle, &found)) {
+    }
+    FindClose(handle);
+}
+
+std::set<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    VisitEntries(folder, L"*", [&](const WIN32_FIND_DATAW& found) {
         names.insert(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
+        return true;
+    });
     return names;
 }
 

@@ -7,11 +7,17 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+// Calls visit with each entry of folder whose name matches pattern ("*",
+// "UPD*.tmp"), until visit returns false; none when the folder cannot be read.
+void VisitEntries(const std::wstring& folder, const wchar_t* pattern,
+                  const std::function<bool(const WIN32_FIND_DATAW&)>& visit);
 
 // The names in a folder, "." and ".." among them; none when it cannot be read.
 std::set<std::wstring> FolderEntries(const std::wstring& folder);
