@@ -319,61 +319,65 @@ struct Step {
 };
 
 // For every position in turn, the nearest distance of each new longest
-// repeat (3 bytes or more), and the nearest 2-byte repeat. The same indexes
-// as MatchFinder: every repeat of 3 bytes or more lies on the 3-byte chain,
-// every one of 8 or more on the 8-byte chain, each newest first.
+// repeat (3 bytes or more), and the nearest 2-byte repeat.
+//
+// A chain per prefix length in StepPrefixes links every position to the
+// previous one whose prefix of that length hashes alike, so each chain holds,
+// newest first, every repeat at least that long. A repeat longer than the
+// best so far is looked for on the chain of the longest prefix that does not
+// exceed best + 1: the walk passes over far fewer candidates that could not
+// beat best than one 3-byte chain would. Each chain is walked from its head.
+// A candidate newer than the last repeat found cannot be longer than it (the
+// walk before would have met it first), so starting there loses nothing and
+// only passes over hash collisions.
 // No position: the end of a chain.
 constexpr uint32_t Nowhere = UINT32_MAX;
+constexpr size_t StepPrefixes[] = {3, 4, 6, 8, 16, 32};
+constexpr size_t StepLevels = std::size(StepPrefixes);
+constexpr size_t StepHashBits = 15; // the window holds 8192 positions
 
 class StepFinder {
   public:
-    explicit StepFinder(std::span<const uint8_t> data)
-        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
-          shortHead_(size_t{1} << HashBits, Nowhere), pairLast_(size_t{1} << 16, Nowhere),
-          longPrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
+    explicit StepFinder(std::span<const uint8_t> data) : data_(data) {
+        for (Chain& chain : chains_) {
+            chain.head.assign(size_t{1} << StepHashBits, Nowhere);
+            chain.prev.assign(ChainSlots, Nowhere);
+        }
+        pairLast_.assign(size_t{1} << 16, Nowhere);
+    }
 
     // Steps at pos, by growing length and distance; every earlier position
     // must have been added.
     void Find(size_t pos, std::vector<Step>& steps) const {
         steps.clear();
         const size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
-        if (limit < ShortestLongMatch) {
-            return;
-        }
-        // The nearest repeat of 8 bytes or more, from the 8-byte chain: up
-        // to its distance the 3-byte chain gives the shorter steps, and from
-        // it on the 8-byte chain the longer ones.
-        size_t longCandidate = Nowhere;
-        if (limit >= LongPrefix) {
-            longCandidate = longHead_[LongHash(pos)];
-            while (longCandidate != Nowhere && pos - longCandidate <= Window &&
-                   CommonLength(data_.data() + longCandidate, data_.data() + pos, LongPrefix) <
-                       LongPrefix) {
-                longCandidate = longPrev_[longCandidate % ChainSlots];
-            }
-            if (longCandidate != Nowhere && pos - longCandidate > Window) {
-                longCandidate = Nowhere;
-            }
-        }
-        size_t best = ShortestLongMatch - 1;
-        const size_t shortUntil = std::min(limit, LongPrefix - 1);
         const uint8_t* here = data_.data() + pos;
-        for (size_t candidate = shortHead_[ShortHash(pos)];
-             candidate != Nowhere && pos - candidate <= Window && best < shortUntil &&
-             (longCandidate == Nowhere || candidate > longCandidate);
-             candidate = shortPrev_[candidate % ChainSlots]) {
-            const uint8_t* there = data_.data() + candidate;
-            if (there[best] == here[best]) {
-                const size_t length = CommonLength(there, here, shortUntil);
-                if (length > best) {
-                    best = length;
-                    steps.push_back(
-                        {static_cast<uint32_t>(length), static_cast<uint32_t>(pos - candidate)});
+        size_t best = ShortestLongMatch - 1;
+        // Up to the next chain's prefix less one on each chain; a chain that
+        // ends first holds no longer repeat, and neither do the later ones.
+        for (size_t level = 0; level < StepLevels && best < limit; ++level) {
+            const size_t until =
+                level + 1 < StepLevels ? std::min(limit, StepPrefixes[level + 1] - 1) : limit;
+            if (best >= until) {
+                continue;
+            }
+            const Chain& chain = chains_[level];
+            size_t candidate = chain.head[Key(level, pos)];
+            for (; candidate != Nowhere && pos - candidate <= Window && best < until;
+                 candidate = chain.prev[candidate % ChainSlots]) {
+                const uint8_t* there = data_.data() + candidate;
+                if (there[best] == here[best]) {
+                    const size_t length = CommonLength(there, here, limit);
+                    if (length > best) {
+                        best = length;
+                        steps.push_back({static_cast<uint32_t>(length),
+                                         static_cast<uint32_t>(pos - candidate)});
+                    }
                 }
             }
-        }
-        if (longCandidate != Nowhere) {
-            Walk(longCandidate, longPrev_, pos, limit, best, steps);
+            if (best < until) {
+                return;
+            }
         }
     }
 
@@ -382,56 +386,58 @@ class StepFinder {
         if (data_.size() - pos < ShortMatchLength) {
             return 0;
         }
-        const size_t last = pairLast_[Pair(pos)];
+        const size_t last = pairLast_[PairKey(data_, pos)];
         return last == Nowhere ? 0 : pos - last;
     }
 
     void Add(size_t pos) {
-        size_t left = data_.size() - pos;
-        if (left >= LongPrefix) {
-            Link(longHead_[LongHash(pos)], longPrev_, pos);
-        }
-        if (left >= 3) {
-            Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
+        const size_t left = data_.size() - pos;
+        for (size_t level = 0; level < StepLevels && left >= StepPrefixes[level]; ++level) {
+            Chain& chain = chains_[level];
+            uint32_t& head = chain.head[Key(level, pos)];
+            chain.prev[pos % ChainSlots] = head;
+            head = static_cast<uint32_t>(pos);
         }
         if (left >= 2) {
-            pairLast_[Pair(pos)] = pos;
+            pairLast_[PairKey(data_, pos)] = static_cast<uint32_t>(pos);
         }
     }
 
   private:
-    // Walks a chain newest first within the window, adding a step for each
-    // repeat longer than best, until best reaches the limit.
-    void Walk(size_t candidate, const std::vector<uint32_t>& prev, size_t pos, size_t limit,
-              size_t& best, std::vector<Step>& steps) const {
-        const uint8_t* here = data_.data() + pos;
-        while (candidate != Nowhere && pos - candidate <= Window && best < limit) {
-            const uint8_t* there = data_.data() + candidate;
-            if (there[best] == here[best]) {
-                const size_t length = CommonLength(there, here, limit);
-                if (length > best) {
-                    best = length;
-                    steps.push_back(
-                        {static_cast<uint32_t>(length), static_cast<uint32_t>(pos - candidate)});
+    // The hash of the chain's prefix at pos, which has that many bytes.
+    size_t Key(size_t level, size_t pos) const {
+        const size_t length = StepPrefixes[level];
+        const uint8_t* at = data_.data() + pos;
+        uint64_t hash = 0;
+        if (length < 8) {
+            uint64_t word = 0;
+            if (data_.size() - pos >= 8) {
+                std::memcpy(&word, at, 8);
+                word &= (uint64_t{1} << (8 * length)) - 1;
+            } else {
+                for (size_t i = 0; i < length; ++i) {
+                    word |= uint64_t{at[i]} << (8 * i);
                 }
             }
-            candidate = prev[candidate % ChainSlots];
+            hash = word * 0x9E3779B97F4A7C15ull;
+        } else {
+            for (size_t i = 0; i < length; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, at + i, 8);
+                hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+            }
         }
+        return static_cast<size_t>(hash >> (64 - StepHashBits));
     }
-
-    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
-        prev[pos % ChainSlots] = head;
-        head = static_cast<uint32_t>(pos);
-    }
-    size_t Pair(size_t pos) const { return PairKey(data_, pos); }
-    size_t ShortHash(size_t pos) const { return ShortKey(data_, pos); }
-    size_t LongHash(size_t pos) const { return LongKey(data_, pos); }
 
     // Positions in 32 bits (a member's size is a DWORD): the chains are
     // walked at every position, so they should stay in the nearest caches.
+    struct Chain {
+        std::vector<uint32_t> head, prev;
+    };
     std::span<const uint8_t> data_;
-    std::vector<uint32_t> longHead_, shortHead_, pairLast_;
-    std::vector<uint32_t> longPrev_, shortPrev_;
+    Chain chains_[StepLevels];
+    std::vector<uint32_t> pairLast_;
 };
 
 // Costs in bits: a data byte is 8, a control bit 1.
