@@ -29,7 +29,10 @@ constexpr size_t Window = BlockWindow;
 constexpr size_t LongPrefix = 8;
 constexpr size_t ChainSlots = 2 * Window; // ring of predecessors, larger than the window
 constexpr size_t HashBits = 16;
-constexpr size_t None = SIZE_MAX;
+// Positions in the chains are 32 bits (a member's size is a DWORD), so that
+// the tables walked and written at every position stay in the nearer caches;
+// Nowhere ends a chain.
+constexpr uint32_t Nowhere = UINT32_MAX;
 
 class BitStream {
   public:
@@ -170,9 +173,9 @@ struct Match {
 class MatchFinder {
   public:
     explicit MatchFinder(std::span<const uint8_t> data)
-        : data_(data), longHead_(size_t{1} << HashBits, None),
-          shortHead_(size_t{1} << HashBits, None), pairLast_(size_t{1} << 16, None),
-          longPrev_(ChainSlots, None), shortPrev_(ChainSlots, None) {}
+        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
+          shortHead_(size_t{1} << HashBits, Nowhere), pairLast_(size_t{1} << 16, Nowhere),
+          longPrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
 
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
@@ -216,7 +219,7 @@ class MatchFinder {
         }
         if (limit >= 2) {
             size_t last = pairLast_[Pair(pos)];
-            if (last != None && pos - last <= Window) {
+            if (last != Nowhere && pos - last <= Window) {
                 return {2, pos - last};
             }
         }
@@ -235,7 +238,7 @@ class MatchFinder {
             Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
         }
         if (left >= 2) {
-            pairLast_[Pair(pos)] = pos;
+            pairLast_[Pair(pos)] = static_cast<uint32_t>(pos);
         }
     }
 
@@ -249,8 +252,8 @@ class MatchFinder {
     // The 5-byte chain of every position from the window's start up to pos.
     void StartMiddleChain(size_t pos) {
         middle_ = true;
-        middleHead_.assign(size_t{1} << HashBits, None);
-        middlePrev_.assign(ChainSlots, None);
+        middleHead_.assign(size_t{1} << HashBits, Nowhere);
+        middlePrev_.assign(ChainSlots, Nowhere);
         for (size_t p = pos > Window ? pos - Window : 0; p < pos; ++p) {
             if (data_.size() - p >= MiddlePrefix) {
                 Link(middleHead_[MiddleHash(p)], middlePrev_, p);
@@ -265,17 +268,17 @@ class MatchFinder {
         return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
     }
 
-    static void Link(size_t& head, std::vector<size_t>& prev, size_t pos) {
+    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
         prev[pos % ChainSlots] = head;
-        head = pos;
+        head = static_cast<uint32_t>(pos);
     }
 
-    Match WalkChain(size_t candidate, const std::vector<size_t>& prev, size_t pos, size_t limit,
+    Match WalkChain(size_t candidate, const std::vector<uint32_t>& prev, size_t pos, size_t limit,
                     size_t* visited = nullptr) const {
         const uint8_t* here = data_.data() + pos;
         Match best;
         size_t steps = 0;
-        while (candidate != None && pos - candidate <= Window) {
+        while (candidate != Nowhere && pos - candidate <= Window) {
             ++steps;
             const uint8_t* there = data_.data() + candidate;
             // Only a match longer than the best so far can replace it.
@@ -301,10 +304,10 @@ class MatchFinder {
     size_t LongHash(size_t pos) const { return LongKey(data_, pos); }
 
     std::span<const uint8_t> data_;
-    std::vector<size_t> longHead_, shortHead_, pairLast_;
-    std::vector<size_t> longPrev_, shortPrev_;
+    std::vector<uint32_t> longHead_, shortHead_, pairLast_;
+    std::vector<uint32_t> longPrev_, shortPrev_;
     bool middle_ = false;
-    std::vector<size_t> middleHead_, middlePrev_;
+    std::vector<uint32_t> middleHead_, middlePrev_;
     size_t found_ = 0;  // positions of this survey
     size_t walked_ = 0; // 3-byte candidates they visited
 };
@@ -330,8 +333,6 @@ struct Step {
 // A candidate newer than the last repeat found cannot be longer than it (the
 // walk before would have met it first), so starting there loses nothing and
 // only passes over hash collisions.
-// No position: the end of a chain.
-constexpr uint32_t Nowhere = UINT32_MAX;
 constexpr size_t StepPrefixes[] = {3, 4, 6, 8, 16, 32};
 constexpr size_t StepLevels = std::size(StepPrefixes);
 constexpr size_t StepHashBits = 15; // the window holds 8192 positions
@@ -430,8 +431,6 @@ class StepFinder {
         return static_cast<size_t>(hash >> (64 - StepHashBits));
     }
 
-    // Positions in 32 bits (a member's size is a DWORD): the chains are
-    // walked at every position, so they should stay in the nearest caches.
     struct Chain {
         std::vector<uint32_t> head, prev;
     };
