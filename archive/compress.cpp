@@ -41,20 +41,26 @@ class BitStream {
     // the block is never moved while it grows; pages are used only as the
     // block reaches them.
     explicit BitStream(size_t size) { out_.reserve(size + size / 8 + 4 * ControlWordBytes); }
-    void Bit(uint32_t bit) {
-        if (bitsInWord_ == static_cast<int>(ControlWordBits) || wordAt_ == NoWord) {
-            wordAt_ = out_.size();
-            out_.insert(out_.end(), ControlWordBytes, 0);
-            bitsInWord_ = 0;
-        }
-        if (bit) {
-            out_[wordAt_ + 3 - bitsInWord_ / 8] |= static_cast<uint8_t>(0x80 >> (bitsInWord_ % 8));
-        }
-        ++bitsInWord_;
-    }
+    void Bit(uint32_t bit) { Bits(bit, 1); }
+    // The low count bits of value, the highest first. The word being filled
+    // is kept here and stored in its place when the next one starts: its
+    // place is taken when its first bit is written, so data bytes written
+    // since follow it.
     void Bits(uint32_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) {
-            Bit((value >> i) & 1);
+        while (count > 0) {
+            if (bitsInWord_ == ControlWordBits || wordAt_ == NoWord) {
+                StoreWord();
+                wordAt_ = out_.size();
+                out_.insert(out_.end(), ControlWordBytes, 0);
+                bitsInWord_ = 0;
+                word_ = 0;
+            }
+            const int take = std::min(count, static_cast<int>(ControlWordBits - bitsInWord_));
+            const auto field =
+                static_cast<uint32_t>((value >> (count - take)) & ((uint64_t{1} << take) - 1));
+            word_ |= field << (ControlWordBits - bitsInWord_ - static_cast<uint32_t>(take));
+            bitsInWord_ += static_cast<uint32_t>(take);
+            count -= take;
         }
     }
     void Byte(uint32_t value) { out_.push_back(static_cast<uint8_t>(value)); }
@@ -64,17 +70,27 @@ class BitStream {
         Bits(0b011, 3);
         Byte(EndMarkerHigh);
         Bits(EndMarkerLow, WideShortLowBits);
-        if (bitsInWord_ < static_cast<int>(ControlWordBits)) {
+        if (bitsInWord_ < ControlWordBits) {
             Bit(1);
         }
+        StoreWord();
         return std::move(out_);
     }
 
   private:
     static constexpr size_t NoWord = SIZE_MAX;
+    // The word being filled, little-endian, its first bit the highest.
+    void StoreWord() {
+        if (wordAt_ != NoWord) {
+            for (uint32_t i = 0; i < ControlWordBytes; ++i) {
+                out_[wordAt_ + i] = static_cast<uint8_t>(word_ >> (8 * i));
+            }
+        }
+    }
     std::vector<uint8_t> out_;
+    uint32_t word_ = 0;
     size_t wordAt_ = NoWord;
-    int bitsInWord_ = 0;
+    uint32_t bitsInWord_ = 0;
 };
 
 void WriteLiteral(BitStream& s, uint8_t byte) {
