@@ -111,39 +111,51 @@ void WriteShortMatch(BitStream& s, size_t distance) {
     }
 }
 
-// Writes the selecting bits of entry `index` of a table of `count` codes:
+// How many selecting bits entry `index` of a table of `count` codes takes:
 // index zero bits, then a 1 unless it is the last entry.
-void WriteSelector(BitStream& s, uint32_t index, uint32_t count) {
-    s.Bits(0, static_cast<int>(index));
-    if (index + 1 < count) {
-        s.Bit(1);
-    }
+constexpr uint32_t SelectorBits(uint32_t index, uint32_t count) {
+    return index + (index + 1 < count ? 1 : 0);
+}
+// The selecting bits as a value of that many bits: the final 1, if any.
+constexpr uint32_t SelectorValue(uint32_t index, uint32_t count) {
+    return index + 1 < count ? 1 : 0;
 }
 
+// The control bits before the distance byte go in one field, and those
+// after it in another, so that a control word begun by either lies where
+// the format expects it: before the byte, or after it.
 void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
-    s.Bits(0b00, 2);
     uint32_t r = 0;
     while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
         ++r;
     }
     const DistanceRange& range = DistanceRanges[r];
-    size_t offset = distance - range.First;
-    WriteSelector(s, r, DistanceRangeCount);
-    s.Byte(static_cast<uint32_t>(offset >> range.LowBits));
-    s.Bits(static_cast<uint32_t>(offset & ((1u << range.LowBits) - 1)),
-           static_cast<int>(range.LowBits));
+    const uint32_t offset = static_cast<uint32_t>(distance - range.First);
+    // 0,0 (a long match) and the range's selecting bits.
+    s.Bits(SelectorValue(r, DistanceRangeCount),
+           static_cast<int>(2 + SelectorBits(r, DistanceRangeCount)));
+    s.Byte(offset >> range.LowBits);
 
     uint32_t l = 0;
     while (length >= LengthCodeEnd(LengthCodes[l])) {
         ++l;
     }
     const LengthCode& code = LengthCodes[l];
-    uint32_t extra = static_cast<uint32_t>(length - code.First);
-    WriteSelector(s, l, LengthCodeCount);
-    if (l + 1 == LengthCodeCount) {
-        s.Byte(extra); // the last code's extra value is a data byte
-    } else {
-        s.Bits(extra, static_cast<int>(code.ExtraBits));
+    const uint32_t extra = static_cast<uint32_t>(length - code.First);
+    const uint32_t selectBits = SelectorBits(l, LengthCodeCount);
+    // The distance's low bits, the length's selecting bits, and its extra
+    // bits; the last code's extra value is a data byte instead.
+    uint32_t field =
+        (offset & ((1u << range.LowBits) - 1)) << selectBits | SelectorValue(l, LengthCodeCount);
+    uint32_t fieldBits = range.LowBits + selectBits;
+    const bool lastCode = l + 1 == LengthCodeCount;
+    if (!lastCode) {
+        field = field << code.ExtraBits | extra;
+        fieldBits += code.ExtraBits;
+    }
+    s.Bits(field, static_cast<int>(fieldBits));
+    if (lastCode) {
+        s.Byte(extra);
     }
 }
 
@@ -459,10 +471,6 @@ class StepFinder {
 constexpr uint32_t LiteralCost = 1 + 8;
 constexpr uint32_t NearShortCost = 3 + 8;
 constexpr uint32_t WideShortCost = 3 + 8 + WideShortLowBits;
-
-constexpr uint32_t SelectorBits(uint32_t index, uint32_t count) {
-    return index + (index + 1 < count ? 1 : 0);
-}
 
 // A long match's distance code: 0,0, the range's selecting bits, the byte
 // and the low bits.
