@@ -256,8 +256,7 @@ TEST(ImageRefusals, StubsThatCannotBeRewrittenAreRefusedWithTheReason) {
 TEST(ImageRefusals, SectionDataInsideTheHeaders) {
     for (const char* name : {".rsrc", ".text"}) {
         std::vector<uint8_t> stub = BuildTestImage(Stub(false));
-        const pe::Section& section = Named(pe::ReadImage(stub), name);
-        const size_t pointerField = section.headerOffset + 20;
+        const size_t pointerField = Named(pe::ReadImage(stub), name).headerOffset + 20;
         stub[pointerField] = stub[pointerField + 1] = stub[pointerField + 2] =
             stub[pointerField + 3] = 0;
         try {
