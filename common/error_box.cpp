@@ -2,5 +2,5 @@
 #include "common/services.h"
 
 int ShowUpdateError(const char* text) {
-    return MessageBoxA(WizardWindow, text, WindowTitle, MB_ICONERROR);
+    return ShowMessageBox(WizardWindow, text, WindowTitle, MB_ICONERROR);
 }

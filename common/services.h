@@ -2,6 +2,7 @@
 // the updater call.
 #pragma once
 
+#include "common/message_box.h"
 #include "common/records.h"
 
 typedef BOOL(WINAPI* GetDiskFreeSpaceExA_t)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,

@@ -1,7 +1,6 @@
 // The one header through which program code reaches the platform.
 //
-// On Windows it is the SDK (with message boxes routed to a collector in
-// the program code that fa2.exe runs, see below). Elsewhere it declares, with the SDK's names and
+// On Windows it is the SDK. Elsewhere it declares, with the SDK's names and
 // meanings, exactly the calls, types and constants that the program uses;
 // platform/posix/ implements them over POSIX and the simulated machine.
 #pragma once
@@ -11,14 +10,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
-
-#if defined(FA2_COLLECT_MESSAGE_BOXES)
-// Program code built into a console tool (fa2.exe) never shows a box: every
-// MessageBoxA it makes goes to the tool's collector, which records it for the
-// command to report and answers IDOK. UPDATE.EXE is built without this.
-int CollectMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-#define MessageBoxA CollectMessageBoxA
-#endif
 
 #else
 

@@ -1,6 +1,8 @@
 // Single values from profile files, integers, and list tokens.
 #include "settings/profile.h"
 
+#include "common/message_box.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,7 @@ int32_t DiscIndex = 0;
 int ProfileUnreadable = 0;
 
 int ShowSetupError(const char* text) {
-    return MessageBoxA(WizardWindow, text, "INSTCMMN", MB_ICONERROR);
+    return ShowMessageBox(WizardWindow, text, "INSTCMMN", MB_ICONERROR);
 }
 
 int IsListDelimiter(BYTE byte) {

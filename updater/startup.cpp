@@ -95,7 +95,7 @@ int WaitUntilGameQuits(const char* title, char* text) {
                   "「%s」が実行中です。アップデートを続行する場合はゲームを終了してから [OK] "
                   "を、アップデートを中止する場合は [キャンセル] を押して下さい",
                   title);
-        if (MessageBoxA(nullptr, text, WindowTitle, MB_OKCANCEL) != IDOK) {
+        if (ShowMessageBox(nullptr, text, WindowTitle, MB_OKCANCEL) != IDOK) {
             ShowWindow(game, SW_SHOW);
             SetForegroundWindow(game);
             return 0;

@@ -51,7 +51,7 @@ int EnoughFreeSpace(HWND dialog) {
 void ShowCopyError(HWND dialog, const char* path) {
     char text[TextBufferSize];
     wsprintfA(text, "SETUP.INI : \"%s\" のコピーに失敗しました", path);
-    MessageBoxA(dialog, text, WindowTitle, MB_ICONERROR);
+    ShowMessageBox(dialog, text, WindowTitle, MB_ICONERROR);
 }
 
 // Checks every selected entry before anything is written, so that a refused
@@ -128,7 +128,7 @@ int FindDisc(HWND dialog, int32_t disc, char* drive) {
         char text[TextBufferSize];
         wsprintfA(text, "ＣＤ－ＲＯＭドライブに「%s」ディスク %i を入れて下さい",
                   SetupDescription.GameTitle, disc);
-        if (MessageBoxA(dialog, text, WindowTitle, MB_OKCANCEL) != IDOK) {
+        if (ShowMessageBox(dialog, text, WindowTitle, MB_OKCANCEL) != IDOK) {
             return 0;
         }
     }

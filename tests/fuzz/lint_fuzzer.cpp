@@ -5,8 +5,8 @@
 // other exception, and a finding without its parts, is a finding here.
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/fa2/diagnostics.h"
-#include "tools/fa2/lint.h"
-#include "tools/fa2/program_files.h"
+#include "tools/fa2/lint/lint.h"
+#include "tools/fa2/program/program_files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include "archive/package.h"
 #include "platform/posix/host.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/fa2/commands.h"
+#include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
-#include "tools/fa2/member_data.h"
-#include "tools/fa2/package_file.h"
-#include "tools/fa2/pe_image.h"
+#include "tools/fa2/package/member_data.h"
+#include "tools/fa2/package/package_file.h"
+#include "tools/fa2/pe/pe_image.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,7 +1,7 @@
 // fa2's PE reader on arbitrary bytes: headers, resource tree, and the
 // rewrite of the resource section. Problems must be ImageProblem, nothing else.
-#include "tools/fa2/pe_image.h"
-#include "tools/fa2/resource_tree.h"
+#include "tools/fa2/pe/pe_image.h"
+#include "tools/fa2/pe/resource_tree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // fa2: makes, lists, extracts and checks FA2 packages and the UPDATE.EXE
 // that carries one.
-#include "tools/fa2/commands.h"
+#include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
-#include "tools/fa2/host.h"
+#include "tools/fa2/host/host.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,5 +1,5 @@
-#include "tools/fa2/pe_image.h"
-#include "tools/fa2/resource_tree.h"
+#include "tools/fa2/pe/pe_image.h"
+#include "tools/fa2/pe/resource_tree.h"
 
 #include "tests/support/pe_builder.h"
 

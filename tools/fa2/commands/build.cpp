@@ -1,0 +1,146 @@
+// fa2 build: UPDATE.EXE from a stub and a folder or package, with no compiler.
+#include "tools/fa2/commands/commands.h"
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/host.h"
+#include "tools/fa2/host/output_file.h"
+#include "tools/fa2/lint/lint.h"
+#include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_source.h"
+#include "tools/fa2/pe/update_image.h"
+
+#include "archive/crc32.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+struct BuildOptions {
+    std::string output;
+    std::string source;
+    std::string stub;
+    std::vector<std::string> storeGlobs;
+    bool allowLintErrors = false;
+    Packing packing;
+};
+
+constexpr const char* StubName = "UPDATE-STUB.EXE";
+
+// Where a stub is looked for when --stub is not given: where an installed
+// fa2 keeps it, then the stub of the build tree fa2 came from.
+std::vector<std::filesystem::path> StubCandidates() {
+    std::vector<std::filesystem::path> candidates;
+    for (const std::filesystem::path& folder : InstalledStubFolders()) {
+        candidates.push_back(folder / StubName);
+    }
+#ifdef FA2_BUILD_TREE_STUB
+    candidates.emplace_back(FA2_BUILD_TREE_STUB);
+#endif
+    return candidates;
+}
+
+std::string FindStub() {
+    std::string looked;
+    for (const std::filesystem::path& candidate : StubCandidates()) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate.string();
+        }
+        looked += looked.empty() ? "" : ", ";
+        looked += candidate.string();
+    }
+    std::string message = "not found (looked for ";
+    message += looked;
+    message += "); give one with --stub, or build it: cmake --preset win32 && cmake --build "
+               "--preset win32";
+    throw ToolError(StubName, message);
+}
+
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+void RunBuild(const BuildOptions& options) {
+    const PackageSource source =
+        ReadPackageSource(options.source, options.storeGlobs, options.packing);
+    // The checks of fa2 lint, on the package as it will ship.
+    const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
+    for (const LintFinding& finding : findings) {
+        PrintFinding(finding);
+    }
+    if (HasLintError(findings)) {
+        if (!options.allowLintErrors) {
+            throw ToolError(options.source, "lint found errors (above); nothing written. "
+                                            "--allow-lint-errors builds past them");
+        }
+        for (const LintFinding& finding : findings) {
+            if (finding.error) {
+                PrintProblem(options.output, "built despite a lint error: " + finding.file + ": " +
+                                                 finding.key + ": " + finding.problem);
+            }
+        }
+    }
+
+    const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
+    const std::vector<uint8_t> stub = ReadWholeFile(stubPath);
+    std::vector<uint8_t> image;
+    std::vector<std::string> notes;
+    try {
+        image = BuildUpdateImage(stub, source.package, &notes);
+    } catch (const pe::ImageProblem& problem) {
+        throw ToolError(stubPath, problem.what());
+    }
+    for (const std::string& note : notes) {
+        PrintProblem(stubPath, note);
+    }
+    // What was written must read back as the same package.
+    if (PackageFromImage(options.output, image) != source.package) {
+        throw ToolError(options.output, "the built image does not read back as its package");
+    }
+    if (const std::string problem = WriteFileAtomically(options.output, image, nullptr);
+        !problem.empty()) {
+        throw ToolError(options.output, problem);
+    }
+    const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
+    std::cout << options.output << ": " << source.members << " members, package "
+              << source.package.size() << " bytes (CRC-32 " << Hex32(crc) << "), stub " << stubPath
+              << '\n';
+}
+
+} // namespace
+
+void AddBuildCommand(CLI::App& app) {
+    auto options = std::make_shared<BuildOptions>();
+    CLI::App* command =
+        app.add_subcommand("build", "Make UPDATE.EXE from a folder or a package and a stub.");
+    command->footer(
+        "SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular file "
+        "becomes a member, UPDATE.INI first, then the rest in byte order of their code page 932 "
+        "names, named and stamped as fa2 create does; subfolders and names that cannot be "
+        "members are refused. The package goes into a copy of the stub as resource \"UPDATE\" "
+        "102 (language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its "
+        "bytes. The stub is UPDATE-STUB.EXE from ../share/fa2 beside fa2, or the build tree's, "
+        "unless --stub names one; a signed stub is refused (signing comes last). The output is "
+        "written whole or not at all, and the same inputs give the same bytes.");
+    command->add_option("OUT", options->output, "the UPDATE.EXE to write")->required();
+    command->add_option("SOURCE", options->source, "a folder, a package or an UPDATE.EXE")
+        ->required();
+    command->add_option("--stub", options->stub, "the updater without a package to start from")
+        ->type_name("STUB.EXE");
+    command
+        ->add_option("--store", options->storeGlobs,
+                     "from a folder, store members whose name matches GLOB uncompressed "
+                     "(repeatable)")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    command->add_flag("--allow-lint-errors", options->allowLintErrors,
+                      "build even when lint finds errors, printing each one let through");
+    AddPackingOptions(*command, options->packing);
+    command->callback([options] { RunBuild(*options); });
+}

@@ -1,0 +1,74 @@
+// fa2 create: a package from files on the host.
+#include "tools/fa2/commands/commands.h"
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/output_file.h"
+#include "tools/fa2/package/member_files.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace {
+
+struct CreateOptions {
+    std::string output;
+    std::vector<std::string> files;
+    std::vector<std::string> storeGlobs;
+    bool plainDirectory = false;
+    Packing packing;
+};
+
+// The package goes straight into the output file as members are compressed;
+// blocks finished ahead of their turn wait in a second temporary file.
+class PackageFileOutput : public PackageOutput {
+  public:
+    explicit PackageFileOutput(OutputFile& file) : file_(file) {}
+    void Append(std::span<const uint8_t> bytes) override { file_.Append(bytes); }
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        file_.WriteAt(offset, bytes);
+    }
+
+  private:
+    OutputFile& file_;
+};
+
+class ScratchFile : public PackageScratch {
+  public:
+    explicit ScratchFile(const std::string& output) : file_(output) {}
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override { file_.WriteAt(at, bytes); }
+    void Read(uint64_t at, std::span<uint8_t> bytes) override { file_.ReadAt(at, bytes); }
+
+  private:
+    OutputFile file_; // never committed: removed at the end
+};
+
+void RunCreate(const CreateOptions& options) {
+    const std::vector<MemberFile> members = PlanMemberFiles(options.files, options.storeGlobs);
+    OutputFile file(options.output);
+    PackageFileOutput out(file);
+    ScratchFile scratch(options.output);
+    WriteMemberFiles(options.output, members, out, &scratch, options.plainDirectory,
+                     options.packing);
+    file.Commit(nullptr);
+}
+
+} // namespace
+
+void AddCreateCommand(CLI::App& app) {
+    auto options = std::make_shared<CreateOptions>();
+    CLI::App* command = app.add_subcommand("create", "Make a package from files.");
+    command->footer("Each member is named by its file's base name in "
+                    "code page 932 (at most 14 bytes) and stamped with the file's modification "
+                    "time. The package is written whole or not at all.");
+    command->add_option("OUT", options->output, "the package file to write")->required();
+    command->add_option("FILE", options->files, "files to add, in this order")->required();
+    command
+        ->add_option("--store", options->storeGlobs,
+                     "store members whose base name matches GLOB uncompressed (repeatable)")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    command->add_flag("--plain-directory", options->plainDirectory,
+                      "write the directory uncompressed");
+    AddPackingOptions(*command, options->packing);
+    command->callback([options] { RunCreate(*options); });
+}

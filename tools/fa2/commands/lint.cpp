@@ -1,0 +1,94 @@
+// fa2 lint as a command: SOURCE told apart (folder, UPDATE.EXE, package or
+// UPDATE.INI), the findings printed, and the exit code.
+#include "tools/fa2/lint/lint.h"
+#include "tools/fa2/commands/commands.h"
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/host.h"
+#include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_source.h"
+#include "tools/fa2/pe/update_image.h"
+#include "tools/fa2/program/program_files.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+struct LintCommandOptions {
+    std::string source;
+    LintOptions lint;
+};
+
+// SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it; other
+// files are a package or an UPDATE.INI.
+std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
+    std::error_code error;
+    if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
+        return LintPackage(options.source, ReadPackageSource(options.source, {}).package,
+                           options.lint);
+    }
+    const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
+    if (pe::LooksLikeImage(bytes)) {
+        return LintPackage(options.source, PackageFromImage(options.source, bytes), options.lint);
+    }
+    return IsPackage(bytes) ? LintPackage(options.source, bytes, options.lint)
+                            : LintUpdateIni(options.source, options.lint);
+}
+
+void RunLintCommand(const LintCommandOptions& options) {
+    const std::vector<LintFinding> findings = LintSource(options);
+    for (const LintFinding& finding : findings) {
+        PrintFinding(finding);
+    }
+    if (HasLintError(findings)) {
+        throw CLI::RuntimeError(1);
+    }
+}
+
+} // namespace
+
+void AddLintCommand(CLI::App& app) {
+    auto options = std::make_shared<LintCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "lint",
+        "Check an update before it ships, read with the updater's own code: the UPDATE.INI "
+        "keys, the package members they name (looked up as the updater looks them up), and "
+        "with --setup the installed SETUP.INI. Each finding is one line on stderr,\n"
+        "  fa2: FILE: KEY: error: PROBLEM   or   fa2: FILE: KEY: warning: PROBLEM\n"
+        "where FILE is the UPDATE.INI given, PACKAGE(UPDATE.INI) for the one inside a "
+        "package, the package itself for its members, or the SETUP.INI; KEY is the profile "
+        "key, or 'member NAME'. Texts are UTF-8. Findings come in a fixed order: the [SETUP] "
+        "keys, SETUP.INI, the UpdateFile and CopyFile keys by number, keys never read, UPDATE "
+        "(no entry applies), RequiredDiskSpace, then unused members.\n"
+        "Errors (the update fails or ignores what was written): a missing [SETUP] key "
+        "(CompanyName, GameTitle, GameClass, GameDir); a key behind a gap in UpdateFileNN or "
+        "CopyFileNN, past number 15, or without its leading zero; a member not in the package; "
+        "a member name over 14 bytes; a variant or disc prefix that is not a digit; an entry "
+        "whose path the updater refuses (it leaves the install folder, names a drive, a device "
+        "such as CON or LPT1.TXT, an alternate data stream, has a part ending in a dot or a "
+        "blank, an empty part or a character Windows forbids, or is too long even for the "
+        "install folder C:\\; the updater then writes nothing); a copy entry without a disc and no "
+        "disc found before "
+        "it; no entry for the variant; the SETUP.INI problem the updater stops at (the first). "
+        "Warnings: "
+        "a member no entry writes (UPDATE.INI counts as used); an entry's path too long for an "
+        "install folder of 100 bytes (the length fa2 lint assumes); RequiredDiskSpace missing, 0, "
+        "or "
+        "below the members' bytes that a variant writes; a disc with no DiskCheckFile in "
+        "SETUP.INI.\n"
+        "Exits 1 when there is an error, 0 otherwise (warnings only, or nothing to say).");
+    command
+        ->add_option("SOURCE", options->source,
+                     "an UPDATE.INI file, an FA2 package (told by its magic), a folder (as fa2 "
+                     "build reads it) or an UPDATE.EXE")
+        ->required();
+    command->add_option("--setup", options->lint.setupIni,
+                        "an installed SETUP.INI: checked, and its DiskCheckFile keys compared "
+                        "with the copy entries' discs");
+    command->add_option("--mode", options->lint.mode,
+                        "check only the entries of this install variant (InstMode); default: "
+                        "every variant that a prefix names, and the unprefixed entries");
+    command->callback([options] { RunLintCommand(*options); });
+}

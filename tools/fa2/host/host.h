@@ -1,0 +1,32 @@
+// What fa2 needs from its operating system beyond standard C++: each piece
+// has a POSIX form (posix/) and a Windows form (windows/), and CMake builds
+// the one for the target.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The command line as UTF-8 (on Windows read from the wide command line, so
+// that names outside the ANSI code page survive).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// The path of a UTF-8 file name (the form of every name fa2 takes and
+// prints; std::filesystem::path::string() gives it back). On Windows a
+// path made from a plain std::string would read it in the C locale instead.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
+// Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
+// at: ../share/fa2/ beside the executable; on Windows first the executable's
+// own folder (the zip's layout). Empty when the executable cannot be found.
+std::vector<std::filesystem::path> InstalledStubFolders();
+
+// Standard error is a terminal (a console on Windows).
+bool StderrIsTerminal();
+
+// Seconds on a clock that only goes forward, for rates.
+double MonotonicSeconds();
+
+// The name matches the shell pattern ('*', '?', '[...]', '\' quoting), byte
+// by byte, as fnmatch(3) with no flags matches it.
+bool GlobMatches(const std::string& pattern, const std::string& name);

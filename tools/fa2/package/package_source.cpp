@@ -1,0 +1,40 @@
+#include "tools/fa2/package/package_source.h"
+
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/host.h"
+#include "tools/fa2/package/member_data.h"
+#include "tools/fa2/package/member_files.h"
+#include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/package_file.h"
+
+#include <filesystem>
+
+PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+                                const Packing& packing) {
+    PackageSource source;
+    std::error_code error;
+    if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
+        const std::vector<MemberFile> members =
+            PlanMemberFiles(FolderMemberFiles(path), storeGlobs);
+        PackageBytes package;
+        WriteMemberFiles(path, members, package, nullptr, false, packing);
+        source.package = std::move(package.bytes);
+        source.members = members.size();
+        source.fromFolder = true;
+        return source;
+    }
+    if (!storeGlobs.empty()) {
+        throw ToolError(path, "--store applies to a folder; a package keeps its members' storage");
+    }
+    const PackageFile file = ReadPackageFile(path);
+    const std::vector<PackageMember> members = LayOutMembers(OpenDirectory(file));
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::vector<uint8_t> data;
+        if (const std::string problem = ReadMember(file, members[i], data); !problem.empty()) {
+            throw ToolError(path, "member " + MemberLabel(members[i].entry, i) + ": " + problem);
+        }
+    }
+    source.package = file.bytes;
+    source.members = members.size();
+    return source;
+}

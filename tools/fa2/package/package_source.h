@@ -1,0 +1,22 @@
+// SOURCE of fa2 build (and lint): a folder of member files, a package, or an
+// UPDATE.EXE whose package is taken.
+#pragma once
+
+#include "tools/fa2/package/member_files.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackageSource {
+    std::vector<uint8_t> package;
+    size_t members = 0;
+    bool fromFolder = false;
+};
+
+// A folder becomes a package (members in FolderMemberFiles order, storage by
+// storeGlobs, compressed as packing says, progress shown while compressing); a file is read as a
+// package or an image and every member is decoded once to make sure it is sound. Throws ToolError
+// naming what is wrong.
+PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+                                const Packing& packing = {});

@@ -1,0 +1,30 @@
+// UPDATE.EXE as fa2 sees it: an image whose resource "UPDATE" 102 (language
+// 1041) is the package and whose "UPDATE" 103 is the package's CRC-32.
+#pragma once
+
+#include "tools/fa2/pe/pe_image.h"
+#include "tools/fa2/pe/resource_tree.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+inline const pe::ResourceId UpdateType = pe::ResourceId::Named("UPDATE");
+inline const pe::ResourceId PackageName = pe::ResourceId::Number(102);
+inline const pe::ResourceId IntegrityName = pe::ResourceId::Number(103);
+
+// The package resource's bytes; throws ToolError naming path when the image
+// cannot be read or carries no package in language 1041.
+std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const uint8_t> image);
+
+// The integrity record's 4 bytes for this package.
+std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package);
+
+// A copy of the stub carrying the package and its integrity record in
+// language 1041, each added or replaced; resources of the same type and id in
+// other languages are dropped (the program must find ours). Throws
+// pe::ImageProblem for a stub fa2 cannot use.
+std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stub,
+                                      const std::vector<uint8_t>& package,
+                                      std::vector<std::string>* notes);

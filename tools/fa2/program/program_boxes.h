@@ -1,0 +1,18 @@
+// The message boxes that the updater's own code shows while fa2 runs it
+// (setup-check, plan, lint): received in place of the screen (BoxReceiver)
+// and answered OK, for the command to report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramBox {
+    std::string caption; // code page 932
+    std::string text;    // code page 932
+};
+
+// Starts a fresh run of program code: no box shown yet, and the platform as
+// at program start (on POSIX no file open, no drive mapped).
+void StartProgramRun();
+// The boxes shown since StartProgramRun, in order.
+const std::vector<ProgramBox>& ShownProgramBoxes();

@@ -1,0 +1,92 @@
+#include "tools/fa2/program/program_files.h"
+
+#include "archive/extract.h"
+#include "common/records.h"
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/package_file.h"
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char DriveLetter = 'T';
+
+} // namespace
+
+ScratchDrive::ScratchDrive() {
+    std::random_device random;
+    std::string name = "fa2-scratch-";
+    name += std::to_string(random());
+    folder_ = fs::temp_directory_path() / name;
+    fs::create_directories(folder_);
+    try {
+        root_ = ProgramFolder(DriveLetter, folder_);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        throw;
+    }
+}
+
+ScratchDrive::~ScratchDrive() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+void ScratchDrive::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const fs::path to = folder_ / name;
+    std::ofstream out(to, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw ToolError(to.string(), "cannot write the scratch copy");
+    }
+}
+
+std::string ScratchDrive::ProgramPath(const std::string& name) const {
+    return root_ + name;
+}
+
+bool IsPackage(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "FA2", 4) == 0;
+}
+
+bool OpenProgramPackage(const std::vector<uint8_t>& package) {
+    PackageImage.Data = package.data();
+    PackageImage.Length = static_cast<DWORD>(package.size());
+    PackageDirectory = OpenPackage(package.data(), PackageImage.Length);
+    return PackageDirectory != nullptr;
+}
+
+bool ExtractUpdateIni(const ScratchDrive& drive) {
+    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
+    return ExtractPackageMember("UPDATE.INI", UpdateIniPath) != 0;
+}
+
+void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes) {
+    drive.Write("UPDATE.INI", bytes);
+    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
+}
+
+void PlaceSetupIni(const ScratchDrive& drive, const std::string& path) {
+    drive.Write("SETUP.INI", ReadWholeFile(path));
+    lstrcpyA(SetupIniPath, drive.ProgramPath("SETUP.INI").c_str());
+}
+
+std::optional<size_t> FindProgramMember(const char* name) {
+    if (PackageDirectory == nullptr) {
+        return std::nullopt;
+    }
+    const PackageEntry* entries = PackageEntries(PackageDirectory);
+    for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
+        if (SameMemberName(EntryName(entries[i]), name)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}

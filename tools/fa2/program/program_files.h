@@ -1,0 +1,59 @@
+// The files that fa2 hands to the updater's own code (plan, lint): a scratch
+// folder that the program's code can name, holding UPDATE.INI and SETUP.INI
+// where the program reads them, and the package opened as the program opens
+// it.
+#pragma once
+
+#include "archive/package.h"
+#include "tools/fa2/host/program_folder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh host folder under the temporary folder, removed with everything in
+// it, that the program's code names through ProgramFolder (drive T: on
+// POSIX). Made after StartProgramRun, which unmaps every drive.
+class ScratchDrive {
+  public:
+    ScratchDrive();
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+    ~ScratchDrive();
+
+    // Writes the bytes as the file name (a plain name) in the drive's root;
+    // throws ToolError when it cannot.
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The program's path of the plain name in the folder.
+    std::string ProgramPath(const std::string& name) const;
+
+  private:
+    std::filesystem::path folder_;
+    std::string root_;
+};
+
+// The bytes begin with the package magic.
+bool IsPackage(const std::vector<uint8_t>& bytes);
+
+// Opens the package as the program opens its resource: PackageImage points at
+// the bytes, which must outlive it, and PackageDirectory is the opened
+// directory (freed by ReleasePackage). false when OpenPackage refuses it.
+bool OpenProgramPackage(const std::vector<uint8_t>& package);
+
+// Extracts the package's "UPDATE.INI" into the scratch folder as start-up
+// does and points UpdateIniPath at it. false after the program's message.
+bool ExtractUpdateIni(const ScratchDrive& drive);
+
+// Places the bytes of an UPDATE.INI file in the scratch folder and points
+// UpdateIniPath at it.
+void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes);
+
+// Copies the SETUP.INI file at path into the scratch folder and points SetupIniPath
+// at it; throws ToolError naming path when it cannot be read.
+void PlaceSetupIni(const ScratchDrive& drive, const std::string& path);
+
+// Index in PackageDirectory of the member that extraction finds for the name
+// (the first whose name matches without regard to case), or none.
+std::optional<size_t> FindProgramMember(const char* name);
