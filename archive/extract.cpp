@@ -4,32 +4,8 @@
 #include "archive/decompress.h"
 #include "archive/format.h"
 #include "archive/package.h"
+#include "common/messages.h"
 #include "common/services.h"
-
-static const char DamagedMessage[] = "UPDATE.FA2 is damaged";
-
-// The first entry whose name equals name without regard to case; *offset
-// receives where its bytes begin in the PackageImage. Offsets are summed in
-// 64 bits so that no stored size can wrap them around.
-static const PackageEntry* FindMember(const char* name, ULONGLONG* offset) {
-    if (PackageDirectory == nullptr) {
-        return nullptr;
-    }
-    const PackageEntry* entries = PackageEntries(PackageDirectory);
-    ULONGLONG running = sizeof(PackageHeader);
-    for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
-        char entryName[PackageNameSize + 1] = {};
-        for (int c = 0; c < PackageNameSize && entries[i].Name[c] != '\0'; ++c) {
-            entryName[c] = entries[i].Name[c];
-        }
-        if (lstrcmpiA(entryName, name) == 0) {
-            *offset = running;
-            return &entries[i];
-        }
-        running += AlignedMemberSize(entries[i].StoredSize);
-    }
-    return nullptr;
-}
 
 // 1 when the destination's drive has room for size bytes, or when its free
 // space cannot be told (a path without a drive letter).
@@ -48,55 +24,76 @@ static int HasRoomFor(const char* destination, DWORD size) {
         return 1;
     }
     PathBuffer message;
-    wsprintfA(message, "ディスク容量が足りません。%s ドライブに %u バイトの空き容量が必要です",
-              drive, size - freeLow);
+    wsprintfA(message, MemberSpaceMessage, drive, size - freeLow);
     ShowUpdateError(message);
     return 0;
 }
 
-// The member's Size bytes: straight from the PackageImage for a plain
-// member, else decoded into *block (the caller frees it). Null after the
-// message when they cannot be had.
-static const BYTE* MemberData(const PackageEntry* entry, ULONGLONG offset, HGLOBAL* block) {
-    if (offset + entry->StoredSize > PackageImage.Length) {
-        ShowUpdateError(DamagedMessage);
-        return nullptr;
+// Records why the data cannot be had and returns null.
+static const BYTE* NoData(MemberDataResult* result, MemberDataFailure failure) {
+    result->Failure = failure;
+    return nullptr;
+}
+
+const BYTE* ReadMemberData(const BYTE* image, DWORD imageLength, const PackageEntry* entry,
+                           ULONGLONG offset, HGLOBAL* block, MemberDataResult* result) {
+    *result = MemberDataResult{};
+    *block = nullptr;
+    if (offset + entry->StoredSize > imageLength) {
+        return NoData(result, MemberOutsideImage);
     }
-    const BYTE* stored = PackageImage.Data + offset;
+    const BYTE* stored = image + offset;
     if (!(entry->EntryFlags & MemberCompressed)) {
-        if (entry->Size != entry->StoredSize) {
-            ShowUpdateError(DamagedMessage);
-            return nullptr;
-        }
-        return stored;
+        return entry->Size == entry->StoredSize ? stored : NoData(result, MemberSizesDiffer);
     }
 
     // A Size that no block of StoredSize bytes can decode to is damage, told
     // before a block of that size (up to 4 GiB) is asked for.
     if (entry->Size > MostDecodedBytes(entry->StoredSize)) {
-        ShowUpdateError(DamagedMessage);
-        return nullptr;
+        return NoData(result, MemberSizeBeyondBlock);
     }
     *block = GlobalAlloc(GMEM_FIXED, entry->Size);
     if (*block == nullptr) {
-        ShowUpdateError("Can't Allocate Memory !!");
-        return nullptr;
+        return NoData(result, MemberNoMemory);
     }
     BYTE* decoded = static_cast<BYTE*>(*block);
-    BlockDecodeResult result;
-    if (!DecompressBlock(decoded, entry->Size, stored, entry->StoredSize, &result) ||
-        result.Produced != entry->Size) {
-        ShowUpdateError(DamagedMessage);
-        return nullptr;
+    if (!DecompressBlock(decoded, entry->Size, stored, entry->StoredSize, &result->Block)) {
+        return NoData(result, MemberBlockDamaged);
+    }
+    if (result->Block.Produced != entry->Size) {
+        return NoData(result, MemberBlockShort);
     }
     return decoded;
 }
 
+// The member's Size bytes from the PackageImage (see ReadMemberData); null
+// after the message when they cannot be had.
+static const BYTE* MemberData(const PackageEntry* entry, ULONGLONG offset, HGLOBAL* block) {
+    MemberDataResult result;
+    const BYTE* data =
+        ReadMemberData(PackageImage.Data, PackageImage.Length, entry, offset, block, &result);
+    if (data == nullptr) {
+        ShowUpdateError(result.Failure == MemberNoMemory ? NoMemoryMessage : PackageDamagedMessage);
+    }
+    return data;
+}
+
+DestinationAction ActionAtDestination(DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return DestinationCreated;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return DestinationFolderInTheWay;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? DestinationReadOnlyReplaced
+                                                  : DestinationReplaced;
+}
+
 int ExtractPackageMember(const char* name, const char* destination) {
     ULONGLONG offset = 0;
-    const PackageEntry* entry = FindMember(name, &offset);
+    const PackageEntry* entry = FindPackageMember(PackageDirectory, name, &offset);
     if (entry == nullptr) {
-        ShowUpdateError("Can't Find File in Resource !!");
+        ShowUpdateError(MemberMissingMessage);
         return 0;
     }
     if (!HasRoomFor(destination, entry->Size)) {
@@ -108,17 +105,21 @@ int ExtractPackageMember(const char* name, const char* destination) {
     const BYTE* data = MemberData(entry, offset, &block);
     if (data != nullptr) {
         DWORD attributes = GetFileAttributesA(destination);
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
+        switch (ActionAtDestination(attributes)) {
+        case DestinationCreated:
+        case DestinationReplaced:
             result = WriteWholeFile(destination, data, entry->Size, &entry->Timestamp);
-        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            if (attributes & FILE_ATTRIBUTE_READONLY) {
-                SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-            }
+            break;
+        case DestinationReadOnlyReplaced:
+            SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
             result = WriteWholeFile(destination, data, entry->Size, &entry->Timestamp);
             // A failed write leaves the old file as it was, its marks included.
-            if (!result && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            if (!result) {
                 SetFileAttributesA(destination, attributes);
             }
+            break;
+        case DestinationFolderInTheWay:
+            break;
         }
     }
     if (block != nullptr) {

@@ -1,7 +1,8 @@
 // Writing one member of the package to a file.
 #pragma once
 
-#include "platform/win32.h"
+#include "archive/decompress.h"
+#include "archive/package.h"
 
 // Writes the member called name (compared without regard to case; the first
 // of equal names) from PackageDirectory/PackageImage to destination, after
@@ -12,6 +13,41 @@
 // message (if any) has been shown; a member whose bytes do not lie in the
 // image or do not decode to exactly its Size reports "UPDATE.FA2 is damaged".
 int ExtractPackageMember(const char* name, const char* destination);
+
+// What extraction does at a destination whose GetFileAttributesA is
+// attributes: nothing is there, a file is replaced (a read-only one after
+// its mark is cleared), or a folder of that name stays and nothing is written.
+enum DestinationAction {
+    DestinationCreated,
+    DestinationReplaced,
+    DestinationReadOnlyReplaced,
+    DestinationFolderInTheWay,
+};
+DestinationAction ActionAtDestination(DWORD attributes);
+
+// Why a member's data cannot be had.
+enum MemberDataFailure {
+    MemberDataRead = 0,
+    MemberOutsideImage,    // its stored bytes do not lie within the image
+    MemberSizesDiffer,     // stored plain, with a StoredSize other than its Size
+    MemberSizeBeyondBlock, // a Size that no block of StoredSize bytes decodes to
+    MemberNoMemory,        // the decode block could not be allocated
+    MemberBlockDamaged,    // the block does not decode (Block tells how)
+    MemberBlockShort,      // the block decodes to fewer than Size bytes
+};
+
+// What one call of ReadMemberData did.
+struct MemberDataResult {
+    MemberDataFailure Failure; // MemberDataRead on success
+    BlockDecodeResult Block;   // for a compressed member whose block was decoded: how
+};
+
+// The Size bytes of entry, whose stored bytes begin at offset in the package
+// image of imageLength bytes: straight from the image for a plain member,
+// else decoded into *block (a GlobalAlloc block the caller frees, null
+// otherwise). Null when they cannot be had; *result tells why.
+const BYTE* ReadMemberData(const BYTE* image, DWORD imageLength, const PackageEntry* entry,
+                           ULONGLONG offset, HGLOBAL* block, MemberDataResult* result);
 
 // Writes length bytes to path through a temporary file in the same folder,
 // which replaces path only once the new content is complete (and stamped

@@ -1,5 +1,5 @@
-// Opening an FA2 package: its header and its directory, and giving the
-// directory back at the end of the run.
+// Opening an FA2 package: its header and its directory, looking a member up
+// in it, and giving the directory back at the end of the run.
 #include "archive/package.h"
 
 #include "archive/decompress.h"
@@ -15,6 +15,12 @@ namespace {
 
 constexpr DWORD EntryBytes = sizeof(PackageEntry);
 
+// Records the failure and returns null.
+PackageHeader* Fail(PackageOpenResult* result, PackageOpenFailure failure) {
+    result->Failure = failure;
+    return nullptr;
+}
+
 int ReadExactly(HANDLE file, void* buffer, DWORD count) {
     DWORD read = 0;
     return ReadFile(file, buffer, count, &read, nullptr) && read == count;
@@ -23,19 +29,23 @@ int ReadExactly(HANDLE file, void* buffer, DWORD count) {
 // The header's claims measured against the package's total length: the magic,
 // a directory that starts within the package and an entry count whose
 // directory can be allocated and can come from the stored bytes.
-int HeaderFits(const PackageHeader& header, DWORD total) {
-    if (header.Magic != PackageMagic || header.DirectoryOffset > total) {
-        return 0;
+PackageOpenFailure CheckHeader(const PackageHeader& header, DWORD total) {
+    if (header.Magic != PackageMagic) {
+        return PackageWrongMagic;
+    }
+    if (header.DirectoryOffset > total) {
+        return PackageDirectoryOutside;
     }
     ULONGLONG entryBytes = ULONGLONG{EntryBytes} * header.EntryCount;
     if (entryBytes + sizeof(PackageHeader) > 0xFFFFFFFFull) {
-        return 0;
+        return PackageTooManyEntries;
     }
     DWORD storedBytes = total - header.DirectoryOffset;
     if (header.Flags & DirectoryCompressed) {
-        return entryBytes <= MostDecodedBytes(storedBytes);
+        return entryBytes <= MostDecodedBytes(storedBytes) ? PackageOpened
+                                                           : PackageDirectoryTooShort;
     }
-    return entryBytes <= storedBytes;
+    return entryBytes <= storedBytes ? PackageOpened : PackageDirectoryCut;
 }
 
 // A PackageDirectory block for the header, its entries not yet filled.
@@ -50,32 +60,98 @@ PackageHeader* NewDirectory(const PackageHeader& header) {
 
 // Decodes a compressed directory into the block's entries; it must fill them
 // exactly.
-int DecodeEntries(PackageHeader* directory, const BYTE* stored, DWORD storedLength) {
+PackageOpenFailure DecodeEntries(PackageHeader* directory, const BYTE* stored, DWORD storedLength,
+                                 BlockDecodeResult* decoded) {
     DWORD entryBytes = EntryBytes * directory->EntryCount;
-    BlockDecodeResult decoded;
-    return DecompressBlock(reinterpret_cast<BYTE*>(PackageEntries(directory)), entryBytes, stored,
-                           storedLength, &decoded) &&
-           decoded.Produced == entryBytes;
+    if (!DecompressBlock(reinterpret_cast<BYTE*>(PackageEntries(directory)), entryBytes, stored,
+                         storedLength, decoded)) {
+        return PackageDirectoryDamaged;
+    }
+    return decoded->Produced == entryBytes ? PackageOpened : PackageDirectoryWrongSize;
 }
 
-PackageHeader* OpenFromMemory(const BYTE* data, DWORD length) {
-    PackageHeader header;
-    if (length < sizeof header) {
-        return nullptr;
+// Reads a compressed directory of storedLength bytes at the file position
+// into a temporary block and decodes it.
+PackageOpenFailure ReadCompressedEntries(HANDLE file, PackageHeader* directory, DWORD storedLength,
+                                         BlockDecodeResult* decoded) {
+    BYTE* stored = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, storedLength));
+    if (!stored) {
+        return PackageNoMemory;
     }
-    std::memcpy(&header, data, sizeof header);
-    if (!HeaderFits(header, length)) {
-        return nullptr;
+    PackageOpenFailure failure = ReadExactly(file, stored, storedLength)
+                                     ? DecodeEntries(directory, stored, storedLength, decoded)
+                                     : PackageUnreadable;
+    GlobalFree(stored);
+    return failure;
+}
+
+PackageHeader* ReadDirectoryFromFile(HANDLE file, PackageOpenResult* result) {
+    PackageHeader& header = result->Header;
+    DWORD read = 0;
+    if (!ReadFile(file, &header, sizeof header, &read, nullptr)) {
+        return Fail(result, PackageUnreadable);
+    }
+    if (read != sizeof header) {
+        return Fail(result, PackageTooShort);
+    }
+    DWORD sizeHigh = 0;
+    DWORD total = GetFileSize(file, &sizeHigh);
+    if (total == INVALID_FILE_SIZE) {
+        return Fail(result, PackageUnreadable);
+    }
+    if (sizeHigh != 0) {
+        return Fail(result, PackageTooLarge);
+    }
+    result->Length = total;
+    if (PackageOpenFailure failure = CheckHeader(header, total); failure != PackageOpened) {
+        return Fail(result, failure);
+    }
+    // A signed seek distance: a directory at 2 GiB or later cannot be reached.
+    if (SetFilePointer(file, static_cast<LONG>(header.DirectoryOffset), nullptr, FILE_BEGIN) ==
+        INVALID_SET_FILE_POINTER) {
+        return Fail(result, PackageUnreadable);
     }
     PackageHeader* directory = NewDirectory(header);
     if (!directory) {
-        return nullptr;
+        return Fail(result, PackageNoMemory);
+    }
+    PackageOpenFailure failure =
+        (header.Flags & DirectoryCompressed)
+            ? ReadCompressedEntries(file, directory, total - header.DirectoryOffset, &result->Block)
+        : ReadExactly(file, PackageEntries(directory), EntryBytes * header.EntryCount)
+            ? PackageOpened
+            : PackageUnreadable;
+    if (failure != PackageOpened) {
+        GlobalFree(directory);
+        return Fail(result, failure);
+    }
+    return directory;
+}
+
+} // namespace
+
+PackageHeader* OpenPackage(const BYTE* data, DWORD length, PackageOpenResult* result) {
+    *result = PackageOpenResult{};
+    result->Length = length;
+    PackageHeader& header = result->Header;
+    if (length < sizeof header) {
+        return Fail(result, PackageTooShort);
+    }
+    std::memcpy(&header, data, sizeof header);
+    if (PackageOpenFailure failure = CheckHeader(header, length); failure != PackageOpened) {
+        return Fail(result, failure);
+    }
+    PackageHeader* directory = NewDirectory(header);
+    if (!directory) {
+        return Fail(result, PackageNoMemory);
     }
     const BYTE* stored = data + header.DirectoryOffset;
     if (header.Flags & DirectoryCompressed) {
-        if (!DecodeEntries(directory, stored, length - header.DirectoryOffset)) {
+        PackageOpenFailure failure =
+            DecodeEntries(directory, stored, length - header.DirectoryOffset, &result->Block);
+        if (failure != PackageOpened) {
             GlobalFree(directory);
-            return nullptr;
+            return Fail(result, failure);
         }
     } else {
         std::memcpy(PackageEntries(directory), stored, EntryBytes * header.EntryCount);
@@ -83,66 +159,16 @@ PackageHeader* OpenFromMemory(const BYTE* data, DWORD length) {
     return directory;
 }
 
-// Reads a compressed directory of storedLength bytes at the file position
-// into a temporary block and decodes it.
-int ReadCompressedEntries(HANDLE file, PackageHeader* directory, DWORD storedLength) {
-    BYTE* stored = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, storedLength));
-    if (!stored) {
-        return 0;
-    }
-    int done =
-        ReadExactly(file, stored, storedLength) && DecodeEntries(directory, stored, storedLength);
-    GlobalFree(stored);
-    return done;
-}
-
-PackageHeader* ReadDirectoryFromFile(HANDLE file) {
-    PackageHeader header;
-    if (!ReadExactly(file, &header, sizeof header)) {
-        return nullptr;
-    }
-    DWORD sizeHigh = 0;
-    DWORD total = GetFileSize(file, &sizeHigh);
-    if (total == INVALID_FILE_SIZE || sizeHigh != 0 || !HeaderFits(header, total)) {
-        return nullptr;
-    }
-    // A signed seek distance: a directory at 2 GiB or later cannot be reached.
-    if (SetFilePointer(file, static_cast<LONG>(header.DirectoryOffset), nullptr, FILE_BEGIN) ==
-        INVALID_SET_FILE_POINTER) {
-        return nullptr;
-    }
-    PackageHeader* directory = NewDirectory(header);
-    if (!directory) {
-        return nullptr;
-    }
-    int done = (header.Flags & DirectoryCompressed)
-                   ? ReadCompressedEntries(file, directory, total - header.DirectoryOffset)
-                   : ReadExactly(file, PackageEntries(directory), EntryBytes * header.EntryCount);
-    if (!done) {
-        GlobalFree(directory);
-        return nullptr;
-    }
-    return directory;
-}
-
-PackageHeader* OpenFromFile(const char* name) {
+PackageHeader* OpenPackageFile(const char* name, PackageOpenResult* result) {
+    *result = PackageOpenResult{};
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return nullptr;
+        return Fail(result, PackageUnreadable);
     }
-    PackageHeader* directory = ReadDirectoryFromFile(file);
+    PackageHeader* directory = ReadDirectoryFromFile(file, result);
     CloseHandle(file);
     return directory;
-}
-
-} // namespace
-
-PackageHeader* OpenPackage(const void* source, DWORD length) {
-    if (length == 0) {
-        return OpenFromFile(static_cast<const char*>(source));
-    }
-    return OpenFromMemory(static_cast<const BYTE*>(source), length);
 }
 
 void ReleasePackage() {
@@ -151,4 +177,29 @@ void ReleasePackage() {
         PackageDirectory = nullptr;
     }
     DeleteFileA(UpdateIniPath);
+}
+
+int SameMemberName(const char* a, const char* b) {
+    return lstrcmpiA(a, b) == 0;
+}
+
+const PackageEntry* FindPackageMember(const PackageHeader* directory, const char* name,
+                                      ULONGLONG* offset) {
+    if (directory == nullptr) {
+        return nullptr;
+    }
+    const PackageEntry* entries = PackageEntries(directory);
+    ULONGLONG running = sizeof(PackageHeader);
+    for (DWORD i = 0; i < directory->EntryCount; ++i) {
+        char entryName[PackageNameSize + 1] = {};
+        for (int c = 0; c < PackageNameSize && entries[i].Name[c] != '\0'; ++c) {
+            entryName[c] = entries[i].Name[c];
+        }
+        if (SameMemberName(entryName, name)) {
+            *offset = running;
+            return &entries[i];
+        }
+        running += AlignedMemberSize(entries[i].StoredSize);
+    }
+    return nullptr;
 }

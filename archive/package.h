@@ -2,6 +2,7 @@
 // file or from memory, the package resource, and its release.
 #pragma once
 
+#include "archive/decompress.h"
 #include "archive/format.h"
 #include "platform/win32.h"
 
@@ -60,17 +61,50 @@ struct PackageImageRecord {
 extern PackageImageRecord PackageImage;
 extern PackageHeader* PackageDirectory;
 
+// Why a package does not open.
+enum PackageOpenFailure : DWORD {
+    PackageOpened = 0,
+    PackageUnreadable,         // the file cannot be opened, sized, positioned or read
+    PackageTooLarge,           // the file has 4 GiB or more
+    PackageTooShort,           // fewer bytes than a header
+    PackageWrongMagic,         // the first four bytes are not "FA2" and a NUL
+    PackageDirectoryOutside,   // DirectoryOffset lies past the end
+    PackageTooManyEntries,     // 16 + 32 x EntryCount does not fit 32 bits
+    PackageDirectoryCut,       // a plain directory runs past the end
+    PackageDirectoryTooShort,  // a compressed directory too short to hold EntryCount entries
+    PackageDirectoryDamaged,   // the compressed directory does not decode (Block tells how)
+    PackageDirectoryWrongSize, // it decodes to another size than EntryCount entries
+    PackageNoMemory,           // the directory block could not be allocated
+};
+
+// What one call of OpenPackage or OpenPackageFile did.
+struct PackageOpenResult {
+    PackageOpenFailure Failure; // PackageOpened on success
+    DWORD Length;               // the package's length in bytes, where it was measured
+    PackageHeader Header;       // as stored, where 16 bytes were read
+    BlockDecodeResult Block;    // for a compressed directory that was decoded: how
+};
+
 // The resource's bytes, or null; *length is written only on success.
 const BYTE* FindPackageResource(HMODULE module, LPCSTR name, LPCSTR type, DWORD* length);
 
-// length 0: source is the NUL-terminated name of a package file; otherwise
-// source is a package in memory of that many bytes. Returns a GlobalAlloc
-// block the caller frees with GlobalFree, or null (nothing left allocated or
-// open) when the package cannot be read or its header or directory does not
-// fit it: wrong magic, directory offset past the end, a directory too large
-// for 32 bits or for the stored bytes, or a compressed directory that does
-// not decode to exactly EntryCount entries.
-PackageHeader* OpenPackage(const void* source, DWORD length);
+// Opens the package of length bytes at data, or the package file called
+// name. Returns a GlobalAlloc block (the header as stored, then EntryCount
+// entries) that the caller frees with GlobalFree, or null when the package
+// cannot be read or its header or directory does not fit it; *result tells
+// which. Nothing stays allocated or open after a failure.
+PackageHeader* OpenPackage(const BYTE* data, DWORD length, PackageOpenResult* result);
+PackageHeader* OpenPackageFile(const char* name, PackageOpenResult* result);
 
 // Frees PackageDirectory (if any), sets it null, and deletes UpdateIniPath.
 void ReleasePackage();
+
+// The package's rule for a member name: the two names are equal as wholes,
+// compared as lstrcmpiA compares them (without regard to letter case).
+int SameMemberName(const char* a, const char* b);
+
+// The first entry of directory whose name is name by SameMemberName, with
+// *offset where its stored bytes begin (from 16, each entry before it raised
+// to 16 bytes, summed in 64 bits); null when there is none.
+const PackageEntry* FindPackageMember(const PackageHeader* directory, const char* name,
+                                      ULONGLONG* offset);

@@ -1,5 +1,6 @@
 #include "common/records.h"
 
+// InitialWindowTitle of messages.h, which an array cannot be initialised from.
 char WindowTitle[TextBufferSize] = "UPDATE";
 HWND WizardWindow = nullptr;
 PathBuffer UpdateIniPath;

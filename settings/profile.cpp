@@ -2,6 +2,7 @@
 #include "settings/profile.h"
 
 #include "common/message_box.h"
+#include "common/messages.h"
 
 #include <climits>
 #include <cstdlib>
@@ -11,7 +12,7 @@ int32_t DiscIndex = 0;
 int ProfileUnreadable = 0;
 
 int ShowSetupError(const char* text) {
-    return ShowMessageBox(WizardWindow, text, "INSTCMMN", MB_ICONERROR);
+    return ShowMessageBox(WizardWindow, text, SetupErrorCaption, MB_ICONERROR);
 }
 
 int IsListDelimiter(BYTE byte) {
@@ -48,7 +49,7 @@ int ReadSetupString(const char* key, char* buffer, DWORD size) {
     }
     if (!MissingKeyQuiet) {
         char message[TextBufferSize];
-        wsprintfA(message, "SETUP.INI : %s キーが存在しません", key);
+        wsprintfA(message, SetupKeyMissingMessage, key);
         ShowSetupError(message);
     }
     return 0;
@@ -61,7 +62,7 @@ int ReadProfileString(const char* section, const char* key, char* buffer, DWORD 
     }
     if (!MissingKeyQuiet) {
         char message[TextBufferSize];
-        wsprintfA(message, "%s : %s キーが存在しません", section, key);
+        wsprintfA(message, ProfileKeyMissingMessage, section, key);
         ShowSetupError(message);
     }
     return 0;

@@ -1,29 +1,44 @@
 // The installed game's "SETUP.INI": read and validated key by key.
 #include "settings/setup_description.h"
 
+#include "common/messages.h"
 #include "settings/profile.h"
 
 SetupDescriptionRecord SetupDescription;
+SetupFailureRecord SetupFailure;
 
-static int ShowKeyError(const char* key) {
-    char message[TextBufferSize];
-    wsprintfA(message, "SETUP.INI : %s エラー", key);
-    ShowSetupError(message);
+// Notes why the parse ends, at which key, and returns 0.
+static int Refuse(SetupRefusal reason, const char* key) {
+    SetupFailure.Reason = reason;
+    lstrcpyA(SetupFailure.Key, key);
     return 0;
+}
+
+// A required key; its miss ends the parse.
+static int ReadRequired(const char* key, char* buffer, DWORD size) {
+    return ReadSetupString(key, buffer, size) || Refuse(SetupKeyMissing, key);
+}
+
+// A value that gives too few names or fields ends the parse with its message.
+static int ShowKeyError(SetupRefusal reason, const char* key) {
+    char message[TextBufferSize];
+    wsprintfA(message, SetupKeyErrorMessage, key);
+    ShowSetupError(message);
+    return Refuse(reason, key);
 }
 
 static int ReadRequiredTexts() {
     SetupDescriptionRecord& d = SetupDescription;
-    return ReadSetupString("CompanyName", d.CompanyName, PathBufferSize) &&
-           ReadSetupString("GameTitle", d.GameTitle, PathBufferSize) &&
-           ReadSetupString("GameDir", d.GameDir, PathBufferSize) &&
-           ReadSetupString("GameExe", d.GameExe, PathBufferSize) &&
-           ReadSetupString("UninstExe", d.UninstExe, PathBufferSize);
+    return ReadRequired("CompanyName", d.CompanyName, PathBufferSize) &&
+           ReadRequired("GameTitle", d.GameTitle, PathBufferSize) &&
+           ReadRequired("GameDir", d.GameDir, PathBufferSize) &&
+           ReadRequired("GameExe", d.GameExe, PathBufferSize) &&
+           ReadRequired("UninstExe", d.UninstExe, PathBufferSize);
 }
 
 static int ReadSetupBmps(char* list) {
     SetupDescriptionRecord& d = SetupDescription;
-    if (!ReadSetupString("SetupBmp", list, TextBufferSize)) {
+    if (!ReadRequired("SetupBmp", list, TextBufferSize)) {
         return 0;
     }
     char* cursor = list;
@@ -32,8 +47,8 @@ static int ReadSetupBmps(char* list) {
         ++count;
     }
     if (count == 0) {
-        ShowSetupError("SETUP.INI : SetupBmps エラー");
-        return 0;
+        ShowSetupError(SetupBmpErrorMessage);
+        return Refuse(SetupListEmpty, "SetupBmp");
     }
     if (count < SetupBmpCapacity) {
         d.SetupBmp[count][0] = '\0';
@@ -45,11 +60,11 @@ static int ReadSetupBmps(char* list) {
 static int ReadInstallSelect(int j, char* key, char* list) {
     SetupDescriptionRecord& d = SetupDescription;
     wsprintfA(key, "InstallTitle%i", j);
-    if (!ReadSetupString(key, d.InstallTitle[j], PathBufferSize)) {
+    if (!ReadRequired(key, d.InstallTitle[j], PathBufferSize)) {
         return 0;
     }
     wsprintfA(key, "InstallFiles%i", j);
-    if (!ReadSetupString(key, list, TextBufferSize)) {
+    if (!ReadRequired(key, list, TextBufferSize)) {
         return 0;
     }
     DiscIndex = 0;
@@ -58,7 +73,7 @@ static int ReadInstallSelect(int j, char* key, char* list) {
     for (int k = 0; k < InstallFileCapacity; ++k) {
         if (!NextListToken(d.InstallFiles[j][k], cursor)) {
             if (k == 0) {
-                return ShowKeyError(key);
+                return ShowKeyError(SetupListEmpty, key);
             }
             d.InstallFiles[j][k][0] = '\0';
             break;
@@ -74,12 +89,12 @@ static int ReadInstallSelect(int j, char* key, char* list) {
 static int ReadShortcut(int j, char* key, char* list) {
     PathBuffer* fields = SetupDescription.Shortcut[j];
     wsprintfA(key, "Shortcut%i", j);
-    if (!ReadSetupString(key, list, PathBufferSize)) {
+    if (!ReadRequired(key, list, PathBufferSize)) {
         return 0;
     }
     char* cursor = list;
     if (!NextListToken(fields[0], cursor) || !NextListToken(fields[1], cursor)) {
-        return ShowKeyError(key);
+        return ShowKeyError(SetupFieldsMissing, key);
     }
     if (!NextListToken(fields[2], cursor)) {
         fields[2][0] = '\0';
@@ -93,11 +108,11 @@ static int ReadCountedEntries(const char* countKey, int32_t& count, int capacity
                               const char* overMessage, int (*readEntry)(int, char*, char*),
                               char* key, char* list) {
     if (!ReadSetupInteger(countKey, count)) {
-        return 0;
+        return Refuse(SetupKeyMissing, countKey);
     }
     if (count > capacity) {
         ShowSetupError(overMessage);
-        return 0;
+        return Refuse(SetupCountOver, countKey);
     }
     for (int j = 0; j < count; ++j) {
         if (!readEntry(j, key, list)) {
@@ -111,9 +126,9 @@ static int ReadRequiredKeys(char* key, char* list) {
     SetupDescriptionRecord& d = SetupDescription;
     return ReadRequiredTexts() && ReadSetupBmps(list) &&
            ReadCountedEntries("InstallSelects", d.InstallSelects, InstallSelectCapacity,
-                              "SETUP.INI : InstallSelect オーバー", ReadInstallSelect, key, list) &&
-           ReadCountedEntries("Shortcuts", d.Shortcuts, ShortcutCapacity,
-                              "SETUP.INI : Shortcuts オーバー", ReadShortcut, key, list);
+                              InstallSelectsOverMessage, ReadInstallSelect, key, list) &&
+           ReadCountedEntries("Shortcuts", d.Shortcuts, ShortcutCapacity, ShortcutsOverMessage,
+                              ReadShortcut, key, list);
 }
 
 static void ReadOptionalNumbers(char* key) {
@@ -137,7 +152,7 @@ static int ReadExecApp(char* list) {
     }
     char* cursor = list;
     if (!NextListToken(d.ExecApp[0], cursor) || !NextListToken(d.ExecApp[1], cursor)) {
-        return ShowKeyError("ExecApp");
+        return ShowKeyError(SetupFieldsMissing, "ExecApp");
     }
     return 1;
 }
@@ -155,10 +170,10 @@ static void ReadOptionalTexts() {
     int32_t directX;
     d.InstallDirectX = ReadSetupInteger("InstallDirectX", directX) ? DirectXFlags(directX) : 0;
     if (!ReadSetupString("InstallDXMessage", d.InstallDXMessage, TextBufferSize)) {
-        lstrcpyA(d.InstallDXMessage, "ＤｉｒｅｃｔＸをインストールする");
+        lstrcpyA(d.InstallDXMessage, DefaultDirectXMessage);
     }
     if (!ReadSetupString("SelectSetupMessage", d.SelectSetupMessage, TextBufferSize)) {
-        lstrcpyA(d.SelectSetupMessage, "インストール方法を選択して下さい");
+        lstrcpyA(d.SelectSetupMessage, DefaultSelectSetupMessage);
     }
 }
 
@@ -179,6 +194,8 @@ int LoadSetupDescription() {
     SetupDescriptionRecord& d = SetupDescription;
     char key[TextBufferSize];
     char list[TextBufferSize];
+    SetupFailure.Reason = SetupAccepted;
+    SetupFailure.Key[0] = '\0';
 
     if (!ReadRequiredKeys(key, list)) {
         return 0;

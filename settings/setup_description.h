@@ -44,6 +44,28 @@ struct SetupDescriptionRecord {
 // values that start-up reads from "UPDATE.INI" before the parse.
 extern SetupDescriptionRecord SetupDescription;
 
+// Why LoadSetupDescription refused SETUP.INI.
+enum SetupRefusal {
+    SetupAccepted = 0,
+    SetupKeyMissing,    // a required key is missing or empty
+    SetupListEmpty,     // SetupBmp or InstallFilesN gives no name
+    SetupCountOver,     // InstallSelects above 3, or Shortcuts above 10
+    SetupFieldsMissing, // ShortcutN, or a present ExecApp, gives fewer than two fields
+};
+
+// The refusal in words (English: for the tools that explain the program).
+// Empty for SetupAccepted.
+const char* SetupRefusalText(SetupRefusal reason);
+
+// The first failure of the latest LoadSetupDescription: its reason and the
+// key it was reading (empty after a success).
+struct SetupFailureRecord {
+    SetupRefusal Reason;
+    PathBuffer Key;
+};
+extern SetupFailureRecord SetupFailure;
+
 // Reads and validates SETUP.INI at SetupIniPath into SetupDescription.
-// 1 when valid; 0 after the first failure (its message already shown).
+// 1 when valid; 0 after the first failure (its message already shown, and
+// SetupFailure filled).
 int LoadSetupDescription();

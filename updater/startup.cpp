@@ -3,15 +3,13 @@
 #include "archive/crc32.h"
 #include "archive/extract.h"
 #include "archive/package.h"
+#include "common/messages.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
 #include "updater/wizard.h"
 
 namespace {
-
-constexpr const char* UpdateIniName = "UPDATE.INI";
-constexpr const char* SetupIniName = "SETUP.INI";
 
 // Shows the message of a way out; the exit code is then 0.
 int FailWith(const char* message) {
@@ -91,10 +89,7 @@ int WaitUntilGameQuits(const char* title, char* text) {
         if (game == nullptr) {
             return 1;
         }
-        wsprintfA(text,
-                  "「%s」が実行中です。アップデートを続行する場合はゲームを終了してから [OK] "
-                  "を、アップデートを中止する場合は [キャンセル] を押して下さい",
-                  title);
+        wsprintfA(text, GameRunningPrompt, title);
         if (ShowMessageBox(nullptr, text, WindowTitle, MB_OKCANCEL) != IDOK) {
             ShowWindow(game, SW_SHOW);
             SetForegroundWindow(game);
@@ -114,20 +109,21 @@ int PreflightAndWizard(HINSTANCE instance) {
     const BYTE* image = FindPackageResource(instance, MAKEINTRESOURCEA(UpdateResourceId),
                                             UpdateResourceType, &length);
     if (image == nullptr) {
-        return FailWith("UPDATE.FA2 not found");
+        return FailWith(PackageMissingMessage);
     }
     if (!PackageIntact(instance, image, length)) {
-        return FailWith("UPDATE.FA2 is damaged");
+        return FailWith(PackageDamagedMessage);
     }
     PackageImage.Data = image;
     PackageImage.Length = length;
-    PackageDirectory = OpenPackage(image, length);
+    PackageOpenResult opened;
+    PackageDirectory = OpenPackage(image, length, &opened);
     if (PackageDirectory == nullptr) {
-        return FailWith("RESOURCE READ ERROR");
+        return FailWith(PackageUnreadableMessage);
     }
 
     if (!PrepareUpdateIniPath() || !ExtractPackageMember(UpdateIniName, UpdateIniPath)) {
-        return FailWith("UPDATE.INI not found at UPDATE.FA2");
+        return FailWith(UpdateIniMissingMessage);
     }
     if (!ReadUpdateIdentity()) {
         return 0;
@@ -137,11 +133,11 @@ int PreflightAndWizard(HINSTANCE instance) {
     ProfileUnreadable = 0;
     ReadUpdateOnlyValues();
     if (ProfileUnreadable) {
-        return FailWith("UPDATE.INI not found at UPDATE.FA2");
+        return FailWith(UpdateIniMissingMessage);
     }
 
     if (!ReadInstallRecord(text)) {
-        wsprintfA(text, "「%s」がインストールされていません", SetupDescription.GameTitle);
+        wsprintfA(text, NotInstalledMessage, SetupDescription.GameTitle);
         return FailWith(text);
     }
 
@@ -149,16 +145,16 @@ int PreflightAndWizard(HINSTANCE instance) {
     lstrcpyA(SetupIniPath, InstallRecord.InstPath);
     AppendPathComponent(SetupIniPath, SetupIniName);
     if (GetFileAttributesA(SetupIniPath) == INVALID_FILE_ATTRIBUTES) {
-        return FailWith("インストール先に \"SETUP.INI\" ファイルが見つかりません");
+        return FailWith(SetupIniMissingMessage);
     }
     if (!LoadSetupDescription()) {
         return 0;
     }
     if (ProfileUnreadable) {
-        return FailWith("インストール先に \"SETUP.INI\" ファイルが見つかりません");
+        return FailWith(SetupIniMissingMessage);
     }
 
-    wsprintfA(WindowTitle, "%s アップデート %s", SetupDescription.GameTitle, InstallVersion);
+    wsprintfA(WindowTitle, WindowTitleFormat, SetupDescription.GameTitle, InstallVersion);
 
     HWND other = FindWindowA(MAKEINTATOM(DialogClassAtom), WindowTitle);
     if (other != nullptr) {
@@ -179,7 +175,7 @@ int PreflightAndWizard(HINSTANCE instance) {
     if (result == 0) {
         return 1;
     }
-    return FailWith("アップデートが中断されました");
+    return FailWith(InterruptedMessage);
 }
 
 } // namespace

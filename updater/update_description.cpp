@@ -16,11 +16,28 @@ void FormatCopyFileKey(char* key, int number) {
     wsprintfA(key, "CopyFile%02i", number);
 }
 
-const char* EntryForVariant(const char* value, int32_t installVariant) {
+void FormatListKey(char* key, EntryList list, int number) {
+    if (list == UpdateFileList) {
+        FormatUpdateFileKey(key, number);
+    } else {
+        FormatCopyFileKey(key, number);
+    }
+}
+
+int VariantPrefix(const char* value, int32_t* variant) {
     if (value[0] == '\0' || value[1] != ',') {
+        return 0;
+    }
+    *variant = static_cast<BYTE>(value[0]) - '0';
+    return 1;
+}
+
+const char* EntryForVariant(const char* value, int32_t installVariant) {
+    int32_t variant = 0;
+    if (!VariantPrefix(value, &variant)) {
         return value;
     }
-    return static_cast<BYTE>(value[0]) - '0' == installVariant ? value + 2 : nullptr;
+    return variant == installVariant ? value + 2 : nullptr;
 }
 
 int SplitDiscPrefix(const char* entry, int32_t& disc, const char*& path) {
@@ -115,20 +132,20 @@ int NamesDevice(const char* component, int length) {
 
 // Neither '.' nor ' ' can be the second byte of a double-byte character, so
 // the last byte of a component tells how it ends.
-EntryPathProblem CheckComponent(const char* component, int length) {
+EntryRefusal CheckComponent(const char* component, int length) {
     if (length == 0) {
-        return EntryPathEmptyComponent;
+        return EntryEmptyComponent;
     }
     if (ClimbsOut(component, length)) {
-        return EntryPathClimbsOut;
+        return EntryClimbsOut;
     }
     if (NamesDevice(component, length)) {
-        return EntryPathDeviceName;
+        return EntryDeviceName;
     }
     if (component[length - 1] == '.' || component[length - 1] == ' ') {
-        return EntryPathTrailingDotOrBlank;
+        return EntryTrailingDotOrBlank;
     }
-    return EntryPathFits;
+    return EntryAccepted;
 }
 
 int IsAsciiLetter(char c) {
@@ -138,11 +155,7 @@ int IsAsciiLetter(char c) {
 } // namespace
 
 int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry) {
-    if (list == UpdateFileList) {
-        FormatUpdateFileKey(key, number);
-    } else {
-        FormatCopyFileKey(key, number);
-    }
+    FormatListKey(key, list, number);
     if (!ReadUpdateValue(key, value)) {
         return 0;
     }
@@ -158,9 +171,17 @@ int32_t ReadUpdateNumber(const char* key) {
     return ProfileNumber(value);
 }
 
-EntryPathProblem CheckEntryPath(const char* path, const char* folder) {
+uint32_t ReadRequiredDiskSpace() {
+    return static_cast<uint32_t>(ReadUpdateNumber("RequiredDiskSpace"));
+}
+
+int ReadOverwriteOnly() {
+    return ReadUpdateNumber("OverwriteOnly") != 0;
+}
+
+EntryRefusal CheckEntryPath(const char* path, const char* folder) {
     if (IsSeparator(path[0])) {
-        return EntryPathRooted;
+        return EntryRooted;
     }
     const char* component = path;
     for (const char* p = path;; p = CharNextA(p)) {
@@ -168,16 +189,16 @@ EntryPathProblem CheckEntryPath(const char* path, const char* folder) {
             continue;
         }
         if (*p == ':') {
-            return p == path + 1 && IsAsciiLetter(path[0]) ? EntryPathDrive : EntryPathStream;
+            return p == path + 1 && IsAsciiLetter(path[0]) ? EntryDrive : EntryStream;
         }
         if (*p != '\0' && !IsSeparator(*p)) {
             if (IsBadCharacter(static_cast<BYTE>(*p))) {
-                return EntryPathBadCharacter;
+                return EntryBadCharacter;
             }
             continue;
         }
-        EntryPathProblem problem = CheckComponent(component, static_cast<int>(p - component));
-        if (problem != EntryPathFits) {
+        EntryRefusal problem = CheckComponent(component, static_cast<int>(p - component));
+        if (problem != EntryAccepted) {
             return problem;
         }
         if (*p == '\0') {
@@ -190,9 +211,9 @@ EntryPathProblem CheckEntryPath(const char* path, const char* folder) {
     int joined = JoinedPathLength(folder, path);
     int landingFolder = joined - lstrlenA(component);
     if (joined + 2 > PathBufferSize || landingFolder > TemporaryFolderLimit) {
-        return EntryPathTooLong;
+        return EntryTooLong;
     }
-    return EntryPathFits;
+    return EntryAccepted;
 }
 
 const char* const UpdateIdentityKeys[UpdateIdentityKeyCount] = {"CompanyName", "GameTitle",

@@ -12,20 +12,33 @@
 
 #include <cstdint>
 
+// The update description's name as a member of the package, and the installed
+// setup description's in the install folder.
+constexpr const char* UpdateIniName = "UPDATE.INI";
+constexpr const char* SetupIniName = "SETUP.INI";
+
 constexpr int UpdateListCapacity = 16; // UpdateFile00 .. UpdateFile15
 constexpr int CopyListCapacity = 16;   // CopyFile00 .. CopyFile15
+
+// The two lists of [UPDATE]: "UpdateFile%02i" and "CopyFile%02i".
+enum EntryList { UpdateFileList, CopyFileList };
 
 // Key names "UpdateFile%02i" and "CopyFile%02i" for number 0..15; key is a
 // 1024-byte text buffer.
 void FormatUpdateFileKey(char* key, int number);
 void FormatCopyFileKey(char* key, int number);
+// The key name of the list's entry `number`.
+void FormatListKey(char* key, EntryList list, int number);
 
-// The entry that a list value holds for the install variant (InstMode):
-// a value whose second character is a comma carries a variant prefix and
-// applies only when its first byte (0..255) minus '0' equals installVariant;
-// it then yields the text after the comma. A value without prefix applies
-// to every variant and yields the whole value. Null: the value names
-// another variant and is passed over.
+// A list value whose second character is a comma carries a variant prefix:
+// 1 and *variant its first byte (0..255) minus '0'. 0 for a value without.
+int VariantPrefix(const char* value, int32_t* variant);
+
+// The entry that a list value holds for the install variant (InstMode): a
+// value with a variant prefix applies only to the variant it names, and
+// yields the text after the comma; a value without applies to every variant
+// and yields the whole value. Null: the value names another variant and is
+// passed over.
 const char* EntryForVariant(const char* value, int32_t installVariant);
 
 // Splits a copy entry (after any variant prefix) into its disc number and
@@ -55,9 +68,6 @@ int ReadUpdateIdentity();
 // GameTitleA and InstallVersion; each stays empty when its key is absent.
 void ReadUpdateOnlyValues();
 
-// The two lists of [UPDATE]: "UpdateFile%02i" and "CopyFile%02i".
-enum EntryList { UpdateFileList, CopyFileList };
-
 // Entry `number` of a list: key receives the key's name (a 1024-byte text),
 // value its value (a PathBuffer). 0 when the key is missing or empty, which
 // ends the list. Otherwise 1, with entry the text after any variant prefix,
@@ -67,31 +77,44 @@ int ReadListEntry(EntryList list, int number, char* key, char* value, const char
 // A number key of [UPDATE] as strtol reads it, clamped to 32 bits; 0 when the
 // key is missing or empty.
 int32_t ReadUpdateNumber(const char* key);
+// RequiredDiskSpace as the unsigned count of bytes it stands for; 0: no check.
+uint32_t ReadRequiredDiskSpace();
+// 1 when OverwriteOnly holds a number other than 0.
+int ReadOverwriteOnly();
 
-// What makes an entry's path unfit to be joined to a folder and written:
-// the platform would reach another file than the one the path names, or a
-// device, or a shorter path than the one asked for. EntryPathFits when
-// nothing does.
-enum EntryPathProblem {
-    EntryPathFits = 0,
-    EntryPathRooted,             // "\x", "/x", "\\server\share\x": not below the folder
-    EntryPathDrive,              // "C:x", "C:\x": a drive letter and a colon
-    EntryPathClimbsOut,          // a ".." component, also with more dots or blanks
-    EntryPathStream,             // any other ':' ("x.dat:s"), an alternate data stream
-    EntryPathEmptyComponent,     // two separators together, one at the end, or no path
-    EntryPathDeviceName,         // CON, PRN, AUX, NUL, COM1-9, LPT1-9 as a component
-    EntryPathTrailingDotOrBlank, // a component ending in '.' or ' ' (dropped)
-    EntryPathBadCharacter,       // < > " | ? * or a control byte
-    EntryPathTooLong,            // the join does not fit a PathBuffer, or leaves no
-                                 // room for a temporary file beside it
+// Why the update run refuses an entry before it writes anything.
+enum EntryRefusal {
+    EntryAccepted = 0,
+    // The path, joined to a folder and written, would reach another file
+    // than the one it names, a device, or a shorter path than the one asked
+    // for (CheckEntryPath):
+    EntryRooted,             // "\x", "/x", "\\server\share\x": not below the folder
+    EntryDrive,              // "C:x", "C:\x": a drive letter and a colon
+    EntryClimbsOut,          // a ".." component, also with more dots or blanks
+    EntryStream,             // any other ':' ("x.dat:s"), an alternate data stream
+    EntryEmptyComponent,     // two separators together, one at the end, or no path
+    EntryDeviceName,         // CON, PRN, AUX, NUL, COM1-9, LPT1-9 as a component
+    EntryTrailingDotOrBlank, // a component ending in '.' or ' ' (dropped)
+    EntryBadCharacter,       // < > " | ? * or a control byte
+    EntryTooLong,            // the join does not fit a PathBuffer, or leaves no
+                             // room for a temporary file beside it
+    // A copy entry besides:
+    EntrySourceTooLong, // joined to a disc's drive, its path does not fit
+    EntryDiscNotDigit,  // its disc prefix is not a digit
+    EntryNoDiscBefore,  // no disc, and no entry before it searches one: no drive to copy from
 };
+
+// The refusal as a phrase that follows the entry's quoted path, such as
+// "leaves the install folder" (English: for the tools that explain the
+// program). Empty for EntryAccepted.
+const char* EntryRefusalText(EntryRefusal reason);
 
 // Checks an entry's path (after its prefixes) for being joined to folder
 // with AppendPathComponent and written there. Components are split at either
 // separator; double-byte characters are stepped over, so a trail byte 0x5C
 // or 0x7C is part of its character. The first problem met from the left is
-// the result; the length is checked last.
-EntryPathProblem CheckEntryPath(const char* path, const char* folder);
+// the result; the length is checked last. EntryAccepted when nothing is wrong.
+EntryRefusal CheckEntryPath(const char* path, const char* folder);
 
 // The room that a member's temporary file needs beside it: the folder it is
 // written in (with its separator) has at most this many bytes, as the

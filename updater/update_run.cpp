@@ -1,17 +1,12 @@
 #include "updater/update_run.h"
 
 #include "archive/extract.h"
+#include "common/messages.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/startup.h"
 
-UpdateListRecord UpdateList;
-CopyListRecord CopyList;
-
 namespace {
-
-constexpr const char* WriteFailedMessage = "ファイルの書き込みに失敗しました";
-constexpr const char* UpdateIniUnreadableMessage = "UPDATE.INI not found at UPDATE.FA2";
 
 // Ends the dialog as failed or aborted.
 void EndRun(HWND dialog) {
@@ -21,7 +16,7 @@ void EndRun(HWND dialog) {
 // The free-space check against RequiredDiskSpace. 0 after showing the
 // shortage page. A drive whose free space cannot be queried is not checked.
 int EnoughFreeSpace(HWND dialog) {
-    uint32_t required = static_cast<uint32_t>(ReadUpdateNumber("RequiredDiskSpace"));
+    uint32_t required = ReadRequiredDiskSpace();
     if (required == 0) {
         return 1;
     }
@@ -39,8 +34,8 @@ int EnoughFreeSpace(HWND dialog) {
         return 1;
     }
     char text[TextBufferSize];
-    wsprintfA(text, "ディスク容量が足りません。\r%s ドライブに %i バイトの空き容量が必要です",
-              drive, static_cast<int32_t>(required - static_cast<uint32_t>(freeToCaller)));
+    wsprintfA(text, ShortageText, drive,
+              static_cast<int32_t>(required - static_cast<uint32_t>(freeToCaller)));
     SetInfoText(dialog, "%s", text);
     EnableControl(dialog, BackButton, 1);
     EnableControl(dialog, NextButton, 0);
@@ -50,38 +45,24 @@ int EnoughFreeSpace(HWND dialog) {
 
 void ShowCopyError(HWND dialog, const char* path) {
     char text[TextBufferSize];
-    wsprintfA(text, "SETUP.INI : \"%s\" のコピーに失敗しました", path);
+    wsprintfA(text, CopyFailedMessage, path);
     ShowMessageBox(dialog, text, WindowTitle, MB_ICONERROR);
 }
 
-// Checks every selected entry before anything is written, so that a refused
-// one leaves the install folder as it was. An update entry is refused when
-// its path does not fit the install folder (CheckEntryPath); a copy entry
-// too, or when it must fit a drive root as its source and does not, when its
-// disc prefix is not a digit, or when it has no disc and no entry before it
-// searches one, so that no drive is known to copy from. 0 after the box of
-// the first refused entry's list.
+// Refuses every selected entry before anything is written when one is
+// refused, so that it leaves the install folder as it was. 0 after the box
+// of the refused entry's list.
 int EntriesAreWritable(HWND dialog) {
-    const char* const installPath = InstallRecord.InstPath;
-    for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
-        if (CheckEntryPath(UpdateList.Path[slot], installPath) != EntryPathFits) {
-            ShowUpdateError(WriteFailedMessage);
-            return 0;
-        }
+    RefusedEntryRecord refused;
+    if (FindRefusedEntry(&refused)) {
+        return 1;
     }
-    int discSearched = 0;
-    for (int32_t slot = 0; slot < CopyList.Count; ++slot) {
-        const char* path = CopyList.Path[slot];
-        int32_t disc = CopyList.DiscNumber[slot];
-        if (disc == UnknownDisc || (disc == 0 && !discSearched) ||
-            CheckEntryPath(path, installPath) != EntryPathFits ||
-            CheckEntryPath(path, "A:") != EntryPathFits) {
-            ShowCopyError(dialog, path);
-            return 0;
-        }
-        discSearched = discSearched || disc != 0;
+    if (refused.List == UpdateFileList) {
+        ShowUpdateError(WriteFailedMessage);
+    } else {
+        ShowCopyError(dialog, CopyList.Path[refused.Slot]);
     }
-    return 1;
+    return 0;
 }
 
 // Writes every selected member into the install folder. 0 after the error
@@ -89,15 +70,10 @@ int EntriesAreWritable(HWND dialog) {
 int WriteMembers(int overwriteOnly) {
     for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
         const char* path = UpdateList.Path[slot];
-        PathBuffer destination = {};
-        lstrcpyA(destination, InstallRecord.InstPath);
-        AppendPathComponent(destination, path);
-        if (overwriteOnly) {
-            DWORD attributes = GetFileAttributesA(destination);
-            if (attributes == INVALID_FILE_ATTRIBUTES ||
-                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                continue;
-            }
+        PathBuffer destination;
+        InstallDestination(path, destination);
+        if (overwriteOnly && PassedOverByOverwriteOnly(GetFileAttributesA(destination))) {
+            continue;
         }
         if (!ExtractPackageMember(path + UpdateList.NamePosition[slot], destination)) {
             ShowUpdateError(WriteFailedMessage);
@@ -126,8 +102,7 @@ int FindDisc(HWND dialog, int32_t disc, char* drive) {
             }
         }
         char text[TextBufferSize];
-        wsprintfA(text, "ＣＤ－ＲＯＭドライブに「%s」ディスク %i を入れて下さい",
-                  SetupDescription.GameTitle, disc);
+        wsprintfA(text, DiscPrompt, SetupDescription.GameTitle, disc);
         if (ShowMessageBox(dialog, text, WindowTitle, MB_OKCANCEL) != IDOK) {
             return 0;
         }
@@ -166,7 +141,7 @@ int CopyDiscItems(HWND dialog) {
             AppendPathComponent(destination, path);
             folder = 0;
         }
-        SetInfoText(dialog, "%s をコピーしています", path);
+        SetInfoText(dialog, CopyingText, path);
         switch (ShellCopy(dialog, source, destination, folder)) {
         case ShellCopyDone:
             break;
@@ -181,8 +156,8 @@ int CopyDiscItems(HWND dialog) {
 }
 
 void ShowCompleted(HWND dialog) {
-    SetInfoText(dialog, "アップデートは完了しました");
-    SetDlgItemTextA(dialog, NextButton, "完了");
+    SetInfoText(dialog, CompletedText);
+    SetDlgItemTextA(dialog, NextButton, DoneCaption);
     EnableControl(dialog, NextButton, 1);
     SetFocus(GetDlgItem(dialog, NextButton));
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -190,73 +165,29 @@ void ShowCompleted(HWND dialog) {
 
 } // namespace
 
-void SelectUpdateEntries() {
-    char key[TextBufferSize];
-    PathBuffer value;
-    UpdateList.Count = 0;
-    for (int n = 0; n < UpdateListCapacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(UpdateFileList, n, key, value, entry)) {
-            return;
-        }
-        if (entry == nullptr) {
-            continue;
-        }
-        int32_t slot = UpdateList.Count;
-        lstrcpyA(UpdateList.Path[slot], entry);
-        UpdateList.NamePosition[slot] =
-            static_cast<int32_t>(MemberNameOf(UpdateList.Path[slot]) - UpdateList.Path[slot]);
-        UpdateList.Count = slot + 1;
-    }
-}
-
-void SelectCopyEntries() {
-    char key[TextBufferSize];
-    PathBuffer value;
-    CopyList.Count = 0;
-    for (int n = 0; n < CopyListCapacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(CopyFileList, n, key, value, entry)) {
-            return;
-        }
-        if (entry == nullptr) {
-            continue;
-        }
-        int32_t slot = CopyList.Count;
-        int32_t disc = 0;
-        const char* path = entry;
-        if (!SplitDiscPrefix(entry, disc, path)) {
-            disc = UnknownDisc;
-        }
-        lstrcpyA(CopyList.Path[slot], path);
-        CopyList.DiscNumber[slot] = disc;
-        CopyList.Count = slot + 1;
-    }
-}
-
 void RunUpdate(HWND dialog) {
     ProfileUnreadable = 0;
     if (!EnoughFreeSpace(dialog)) {
         return;
     }
-    SetInfoText(dialog, "アップデートを実行しています");
+    SetInfoText(dialog, RunningText);
     EnableControl(dialog, BackButton, 0);
     EnableControl(dialog, NextButton, 0);
     EnableControl(dialog, AbortButton, 0);
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 
-    int overwriteOnly = ReadUpdateNumber("OverwriteOnly") != 0;
+    int overwriteOnly = ReadOverwriteOnly();
     SelectUpdateEntries();
     SelectCopyEntries();
     // A read that failed would have cut a list short or dropped a switch: the
     // update would be reported complete without being so.
     if (ProfileUnreadable) {
-        ShowUpdateError(UpdateIniUnreadableMessage);
+        ShowUpdateError(UpdateIniMissingMessage);
         EndRun(dialog);
         return;
     }
     if (UpdateList.Count == 0 && CopyList.Count == 0) {
-        ShowUpdateError("No 'UpdateFileXX' and 'CopyFileXX'");
+        ShowUpdateError(NothingSelectedMessage);
         EndRun(dialog);
         return;
     }

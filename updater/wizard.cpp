@@ -1,11 +1,9 @@
 #include "updater/wizard.h"
 
+#include "common/messages.h"
 #include "common/services.h"
 #include "settings/setup_description.h"
 #include "updater/update_run.h"
-
-int32_t WizardStep;
-uint32_t WizardBusy;
 
 namespace {
 
@@ -68,12 +66,12 @@ void InitWizard(HWND dialog) {
     WizardBusy = 0;
     WizardStep = 0;
     SetWindowTextA(dialog, WindowTitle);
-    SetInfoText(dialog, "「%s」のアップデートを開始します", SetupDescription.GameTitle);
+    SetInfoText(dialog, StartPageText, SetupDescription.GameTitle);
     SetPageButtons(dialog, 0, 1, 1);
 }
 
 void ShowConfirmStep(HWND dialog) {
-    SetInfoText(dialog, "アップデートを実行します");
+    SetInfoText(dialog, ConfirmPageText);
     SetPageButtons(dialog, 0, 1, 1);
 }
 

@@ -139,7 +139,9 @@ std::vector<LintCase> Cases() {
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=VOICE2.PAK\r\n"),
          {A},
          {},
-         {InPackageIni("UpdateFile01: error: member VOICE2.PAK is not in the package")},
+         {InPackageIni("UpdateFile01: error: member VOICE2.PAK is not in the package: the "
+                       "updater stops here with \"Can't Find File in Resource !!\" after "
+                       "writing the entries before it")},
          1},
         {"UnusedAndShadowedMembers",
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\n"),
@@ -168,8 +170,8 @@ std::vector<LintCase> Cases() {
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=x:MOVIE\r\n"),
          {A},
          {},
-         {InPackageIni("CopyFile00: error: the disc prefix 'x' is not a digit: the updater "
-                       "refuses the entry and stops")},
+         {InPackageIni("CopyFile00: error: \"x:MOVIE\" has a disc prefix that is not a "
+                       "digit: the updater refuses it and stops")},
          1},
         {"UpdateEntryLeavesTheFolder",
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=..\\A.DAT\r\n"),
@@ -238,8 +240,9 @@ std::vector<LintCase> Cases() {
          {A},
          {},
          {InPackageIni("CopyFile00: error: \"" + std::string(256, 'X') +
-                       "\" is too long: even joined to the install folder C:\\ it does not fit "
-                       "a 260-byte path: the updater refuses it and stops")},
+                       "\" is too long: joined to the install folder it leaves no 260-byte path "
+                       "with room for a temporary file beside it, even for the install folder "
+                       "C:\\: the updater refuses it and stops")},
          1},
         // The folder A.DAT lands in: 94 bytes, a backslash, 150 bytes and a
         // backslash are the 246 that leave room for a temporary file.
@@ -265,18 +268,18 @@ std::vector<LintCase> Cases() {
              "CopyFile01=1:OPENING\r\nCopyFile02=EXTRA\r\n"),
          {A},
          {},
-         {InPackageIni("CopyFile00: error: no disc number, and no copy entry before it finds a "
-                       "disc (every install variant): the updater has no drive to copy from and "
-                       "stops")},
+         {InPackageIni("CopyFile00: error: \"MOVIE\" has no disc number, and no copy entry "
+                       "before it searches a disc: there is no drive to copy from (every install "
+                       "variant): the updater refuses it and stops")},
          1},
         {"CopyEntryWithoutDiscForVariantsWithoutOne",
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=1,1:OPENING\r\n"
              "CopyFile01=EXTRA\r\n"),
          {A},
          {},
-         {InPackageIni("CopyFile01: error: no disc number, and no copy entry before it finds a "
-                       "disc (the install variants no prefix names): the updater has no drive "
-                       "to copy from and stops")},
+         {InPackageIni("CopyFile01: error: \"EXTRA\" has no disc number, and no copy entry "
+                       "before it searches a disc: there is no drive to copy from (the install "
+                       "variants no prefix names): the updater refuses it and stops")},
          1},
         {"RequiredDiskSpaceMissing",
          Ini("UpdateFile00=A.DAT\r\nUpdateFile01=B.DAT\r\n"),
@@ -311,7 +314,9 @@ std::vector<LintCase> Cases() {
              "UpdateFile02=2,GONE.DAT\r\n"),
          {A, B},
          {},
-         {InPackageIni("UpdateFile02: error: member GONE.DAT is not in the package")},
+         {InPackageIni("UpdateFile02: error: member GONE.DAT is not in the package: the "
+                       "updater stops here with \"Can't Find File in Resource !!\" after "
+                       "writing the entries before it")},
          1},
         {"NothingForTheVariant",
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=1,A.DAT\r\n"),
@@ -453,9 +458,11 @@ TEST_F(LintTest, FindingsComeInTheSameOrderEveryRun) {
                                "at start-up\n") +
                   InPackageIni("GameDir: error: missing or empty in [SETUP]: the updater stops at "
                                "start-up\n") +
-                  InPackageIni("UpdateFile00: error: member GONE.DAT is not in the package\n") +
-                  InPackageIni("CopyFile00: error: the disc prefix 'x' is not a digit: the "
-                               "updater refuses the entry and stops\n") +
+                  InPackageIni("UpdateFile00: error: member GONE.DAT is not in the package: the "
+                               "updater stops here with \"Can't Find File in Resource !!\" "
+                               "after writing the entries before it\n") +
+                  InPackageIni("CopyFile00: error: \"x:M\" has a disc prefix that is not a "
+                               "digit: the updater refuses it and stops\n") +
                   InPackageIni("UpdateFile02: error: never read: UpdateFile01 is missing or "
                                "empty, and the updater stops reading the list there\n") +
                   InPackageIni("CopyFile3: error: never read: the updater reads the key "
@@ -476,10 +483,14 @@ TEST_F(LintTest, InputsItCannotReadAndUsage) {
     };
     const std::vector<Case> cases = {
         {{"lint", "nowhere.ini"}, 1, "fa2: nowhere.ini: cannot open: No such file or directory\n"},
-        {{"lint", "bad.fa2"}, 1, "fa2: bad.fa2: too short for an FA2 header (8 bytes)\n"},
+        {{"lint", "bad.fa2"},
+         1,
+         "fa2: bad.fa2: too short for an FA2 header (8 bytes): the updater stops at start-up "
+         "with \"RESOURCE READ ERROR\"\n"},
         {{"lint", "bad.fa2", "--setup", "none.ini"},
          1,
-         "fa2: bad.fa2: too short for an FA2 header (8 bytes)\n"},
+         "fa2: bad.fa2: too short for an FA2 header (8 bytes): the updater stops at start-up "
+         "with \"RESOURCE READ ERROR\"\n"},
         {{"lint"}, 2, ""},
         {{"lint", "a.ini", "b.ini"}, 2, ""},
         {{"lint", "a.ini", "--mode", "one"}, 2, ""},

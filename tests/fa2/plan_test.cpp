@@ -113,7 +113,8 @@ TEST_F(PlanTest, DemoPackageForTheInstalledDemoGame) {
                    "UpdateFile02: SCENE.PAK -> install folder\\SCENE.PAK, member "
                    "SCENE.PAK (in the package), destination exists\n"
                    "UpdateFile03: VOICE.PAK -> install folder\\VOICE.PAK, member "
-                   "VOICE.PAK (in the package), destination exists\n"));
+                   "VOICE.PAK (in the package), destination exists\n"
+                   "Verdict: the update goes through\n"));
 }
 
 TEST_F(PlanTest, UpdateIniWithVariantsDiscsAndRefusedEntries) {
@@ -132,7 +133,7 @@ TEST_F(PlanTest, UpdateIniWithVariantsDiscsAndRefusedEntries) {
                                        "CopyFile03=x:BAD\r\n");
     const PlanResult result =
         Plan({Path("UPDATE.INI").string(), "--mode", "1", "--setup", Path("SETUP.INI").string()});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 1) << result.err;
     const std::string entries = result.out.substr(result.out.find("RequiredDiskSpace"));
     EXPECT_EQ(entries,
               Utf8("RequiredDiskSpace: 4294967295 bytes\n"
@@ -147,9 +148,10 @@ TEST_F(PlanTest, UpdateIniWithVariantsDiscsAndRefusedEntries) {
                    "CopyFile01: from the drive of the latest disc found: EXTRA.TXT -> install "
                    "folder\\EXTRA.TXT, or into the install folder when a folder\n"
                    "CopyFile02: passed over: for install variant 3\n"
-                   "CopyFile03: x:BAD, REFUSED: no disc number\n"
-                   "Refused: the updater stops at UpdateFile02 before it writes or copies "
-                   "anything\n"));
+                   "CopyFile03: x:BAD, REFUSED: has a disc prefix that is not a digit\n"
+                   "Verdict: the updater stops at UpdateFile02 before writing anything: "
+                   "\"..\\EVIL.TXT\" leaves the install folder (message "
+                   "\"ファイルの書き込みに失敗しました\")\n"));
 }
 
 TEST_F(PlanTest, EntriesThatWouldNotReachTheFileTheyNameAreRefused) {
@@ -165,7 +167,7 @@ TEST_F(PlanTest, EntriesThatWouldNotReachTheFileTheyNameAreRefused) {
                             "CopyFile00=1:MOVIE\r\n"
                             "CopyFile01=1:MOVIE:EVIL\r\n");
     const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_EQ(result.exitCode, 1) << result.err;
     const std::string entries = result.out.substr(result.out.find("UpdateFile00"));
     // The install folder is C:\, which leaves 255 bytes for a path.
     EXPECT_EQ(entries,
@@ -185,14 +187,16 @@ TEST_F(PlanTest, EntriesThatWouldNotReachTheFileTheyNameAreRefused) {
                   " (not checked: no package)\n"
                   "UpdateFile05: " +
                   std::string(256, 'X') + " -> install folder\\" + std::string(256, 'X') +
-                  ", REFUSED: is too long: joined to the install folder it does not fit a "
-                  "260-byte path\n"
+                  ", REFUSED: is too long: joined to the install folder it leaves no 260-byte "
+                  "path with room for a temporary file beside it\n"
                   "CopyFile00: disc 1: MOVIE -> install folder\\MOVIE, or into the install "
                   "folder when a folder\n"
                   "CopyFile01: MOVIE:EVIL, REFUSED: names an alternate data stream (a ':' "
                   "inside a name)\n"
-                  "Refused: the updater stops at UpdateFile02 before it writes or copies "
-                  "anything\n");
+                  "Verdict: the updater stops at UpdateFile02 before writing anything: "
+                  "\"DATA\\lpt1.dat\" names a device (CON, PRN, AUX, NUL, COM1-COM9, "
+                  "LPT1-LPT9, with any extension), not a file (message \"" +
+                  Utf8("ファイルの書き込みに失敗しました") + "\")\n");
 }
 
 TEST_F(PlanTest, MissingMemberAndOverwriteOnlyDestinations) {
@@ -210,40 +214,31 @@ TEST_F(PlanTest, MissingMemberAndOverwriteOnlyDestinations) {
               "UpdateFile01: NEW.DAT -> install folder\\NEW.DAT, member NEW.DAT (MISSING "
               "from the package), destination absent, passed over: OverwriteOnly\n"
               "UpdateFile02: GONE.DAT -> install folder\\GONE.DAT, member GONE.DAT (in the "
-              "package), destination absent, passed over: OverwriteOnly\n");
+              "package), destination absent, passed over: OverwriteOnly\n"
+              "Verdict: the update goes through\n");
 }
 
-// Inputs the program itself would stop at, with its message.
-struct Refusal {
-    const char* name;
-    std::string updateIni;
-    std::string message;
-};
-
-// gtest shows a parameter by its name, not as raw bytes.
-void PrintTo(const Refusal& param, std::ostream* out) {
-    *out << param.name;
-}
-
-class PlanRefusalTest : public PlanTest, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(PlanRefusalTest, ExitsWithOneAndTheProgramsMessage) {
-    Write("UPDATE.INI", GetParam().updateIni);
+// Before it reads the entries, the program stops with its own message, which
+// plan reports as the program shows it.
+TEST_F(PlanTest, RequiredKeyMissingExitsWithOneAndTheProgramsMessage) {
+    Write("UPDATE.INI", "[SETUP]\r\nCompanyName=H\r\nGameTitle=T\r\nGameDir=D\r\n");
     const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "fa2: " + Path("UPDATE.INI").string() + ": " + Utf8(GetParam().message) + "\n");
+    EXPECT_EQ(result.err, "fa2: " + Path("UPDATE.INI").string() + ": " +
+                              Utf8("INSTCMMN: SETUP : GameClass キーが存在しません") + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plan, PlanRefusalTest,
-    ::testing::Values(Refusal{"NothingApplies",
-                              SetupSection + "[UPDATE]\r\nUpdateFile00=2,A.DAT\r\n",
-                              "No 'UpdateFileXX' and 'CopyFileXX'"},
-                      Refusal{"RequiredKeyMissing",
-                              "[SETUP]\r\nCompanyName=H\r\nGameTitle=T\r\nGameDir=D\r\n",
-                              "INSTCMMN: SETUP : GameClass キーが存在しません"}),
-    [](const auto& info) { return std::string(info.param.name); });
+TEST_F(PlanTest, NothingForTheVariantIsTheVerdict) {
+    Write("UPDATE.INI", SetupSection + "[UPDATE]\r\nUpdateFile00=2,A.DAT\r\n");
+    const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.substr(result.out.find("UpdateFile00")),
+              "UpdateFile00: passed over: for install variant 2\n"
+              "Verdict: the updater stops at UPDATE before writing anything: no UpdateFile or "
+              "CopyFile entry applies to install variant 1 (message \"No 'UpdateFileXX' and "
+              "'CopyFileXX'\")\n");
+}
 
 TEST_F(PlanTest, PackageWithoutUpdateIniShowsBothMessages) {
     const std::vector<uint8_t> bytes = WritePackage({{"A.DAT", {'a'}, {}, true}}, false);

@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<BYTE> image(data, data + size);
     PackageImage = {image.data(), static_cast<DWORD>(image.size())};
-    PackageDirectory = size > 0 ? OpenPackage(image.data(), static_cast<DWORD>(size)) : nullptr;
+    PackageOpenResult opened;
+    PackageDirectory = OpenPackage(image.data(), static_cast<DWORD>(size), &opened);
     if (PackageDirectory != nullptr) {
         std::vector<std::string> names;
         for (DWORD i = 0; i < PackageDirectory->EntryCount && i < 64; ++i) {

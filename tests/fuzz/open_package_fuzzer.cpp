@@ -1,4 +1,5 @@
-// OpenPackage on arbitrary packages held in memory.
+// OpenPackage on arbitrary packages held in memory: it opens exactly those
+// that it reports opened, and the directory block holds every entry.
 #include "archive/package.h"
 
 #include <cstddef>
@@ -8,11 +9,13 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0; // length 0 names a file
-    }
     std::vector<BYTE> package(data, data + size);
-    PackageHeader* directory = OpenPackage(package.data(), static_cast<DWORD>(package.size()));
+    PackageOpenResult result;
+    PackageHeader* directory =
+        OpenPackage(package.data(), static_cast<DWORD>(package.size()), &result);
+    if ((directory == nullptr) != (result.Failure != PackageOpened)) {
+        std::abort();
+    }
     if (directory == nullptr) {
         return 0;
     }

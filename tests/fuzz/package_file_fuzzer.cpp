@@ -1,6 +1,6 @@
 // A package or UPDATE.EXE file on disk, read as fa2 reads it: `fa2 list` and
 // `fa2 test` run in process on the file, and the program's own reader opens
-// it by name (OpenPackage with length 0). A package that test passes must be
+// it by name (OpenPackageFile). A package that test passes must be
 // one that every reader takes whole, and the program's reader must see the
 // same directory in the file as in memory.
 #include "archive/package.h"
@@ -57,7 +57,7 @@ bool RunCommand(const std::string& command) {
 // Every member of a package that test passed reads back at its size.
 void CheckEveryMember() {
     const PackageFile file = ReadPackageFile(HostFile);
-    const std::vector<PackageMember> members = LayOutMembers(OpenDirectory(file));
+    const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());
     for (const PackageMember& member : members) {
         std::vector<uint8_t> data;
         fuzz::Require(ReadMember(file, member, data).empty(),
@@ -68,17 +68,24 @@ void CheckEveryMember() {
                   "test passes only a directory right after the members");
 }
 
-// OpenPackage by name and in memory agree; nothing stays allocated.
-void CompareProgramReaders(const uint8_t* data, size_t size, bool tested) {
-    PackageHeader* fromFile = OpenPackage(ProgramFile, 0);
+// OpenPackageFile and OpenPackage agree, on the directory and on why they
+// refuse; nothing stays allocated.
+void CompareProgramReaders(const uint8_t* data, size_t size, bool tested, bool listed) {
+    PackageOpenResult fileResult;
+    PackageHeader* fromFile = OpenPackageFile(ProgramFile, &fileResult);
     if (tested) {
         fuzz::Require(fromFile != nullptr, "the program opens a file that test passes");
     }
+    fuzz::Require((fromFile != nullptr) == listed, "list takes exactly what the program opens");
     if (size > 0) {
         const std::vector<BYTE> bytes(data, data + size);
-        PackageHeader* fromMemory = OpenPackage(bytes.data(), static_cast<DWORD>(bytes.size()));
+        PackageOpenResult memoryResult;
+        PackageHeader* fromMemory =
+            OpenPackage(bytes.data(), static_cast<DWORD>(bytes.size()), &memoryResult);
         fuzz::Require((fromFile == nullptr) == (fromMemory == nullptr),
                       "the program opens a package from a file as from memory");
+        fuzz::Require(fileResult.Failure == memoryResult.Failure,
+                      "a file and the same bytes in memory are refused for the same reason");
         if (fromFile != nullptr) {
             const size_t length =
                 sizeof(PackageHeader) + sizeof(PackageEntry) * fromFile->EntryCount;
@@ -115,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool image = pe::LooksLikeImage(std::span<const uint8_t>(data, size));
     if (!image) {
-        CompareProgramReaders(data, size, tested);
+        CompareProgramReaders(data, size, tested, listed);
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "settings/setup_description.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/machine/machine.h"
-#include "tests/support/program_state.h"
+#include "updater/process_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +79,7 @@ void CheckAccepted(const SetupDescriptionRecord& setup) {
 
 // One parse from the record as at program start.
 int Parse(int quiet) {
-    ResetProgramState();
+    ResetProcessRecords();
     std::strcpy(SetupIniPath, "C:\\GAME\\SETUP.INI");
     MissingKeyQuiet = quiet;
     machine::TheMachine().boxes.clear();

@@ -8,7 +8,7 @@
 #include "settings/profile.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/machine/machine.h"
-#include "tests/support/program_state.h"
+#include "updater/process_records.h"
 #include "updater/update_description.h"
 #include "updater/update_run.h"
 
@@ -81,7 +81,7 @@ const char* const InstallFolders[] = {"C:\\Games\\Starlight",
 // through joins to the folder whole, never to the unusable path or a cut one.
 void CheckEntryAgainstJoin(const char* entry) {
     for (const char* folder : InstallFolders) {
-        if (CheckEntryPath(entry, folder) != EntryPathFits) {
+        if (CheckEntryPath(entry, folder) != EntryAccepted) {
             continue;
         }
         PathBuffer joined = {};
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine::Machine& machine = machine::TheMachine();
     fuzz::WriteFile(machine.HostPath("C:\\") / "UPDATE.INI", data, size);
-    ResetProgramState();
+    ResetProcessRecords();
     std::strcpy(UpdateIniPath, "C:\\UPDATE.INI");
     MissingKeyQuiet = 1;
     const std::vector<std::string> updateValues = ListValues("UpdateFile%02i");

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/machine/machine.h"
-#include "tests/support/program_state.h"
+#include "updater/process_records.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@ class ScratchDrive {
   public:
     explicit ScratchDrive(char letter = 'C') {
         machine::TheMachine().Reset();
-        ResetProgramState();
+        ResetProcessRecords();
         std::string pattern = (std::filesystem::temp_directory_path() / "fa2-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot create a scratch folder");

@@ -6,6 +6,10 @@ void PrintProblem(const std::string& file, const std::string& message) {
     std::cerr << "fa2: " << file << ": " << message << '\n';
 }
 
+void PrintWarning(const std::string& file, const std::string& message) {
+    PrintProblem(file, "warning: " + message);
+}
+
 void PrintMemberProblem(const std::string& file, const std::string& memberName,
                         const std::string& message) {
     PrintProblem(file, "member " + memberName + ": " + message);

@@ -16,6 +16,9 @@ class ToolError : public std::runtime_error {
 };
 
 void PrintProblem(const std::string& file, const std::string& message);
+// "fa2: FILE: warning: message": something fa2 asks for that the program
+// does without.
+void PrintWarning(const std::string& file, const std::string& message);
 
 // "fa2: FILE: member NAME: message"; name is shown as UTF-8.
 void PrintMemberProblem(const std::string& file, const std::string& memberName,

@@ -76,7 +76,8 @@ class ExtractTest : public testing::Test {
         Close();
         image = WritePackage(members, false);
         PackageImage = {image.data(), static_cast<DWORD>(image.size())};
-        PackageDirectory = OpenPackage(image.data(), static_cast<DWORD>(image.size()));
+        PackageOpenResult opened;
+        PackageDirectory = OpenPackage(image.data(), static_cast<DWORD>(image.size()), &opened);
         ASSERT_NE(PackageDirectory, nullptr);
     }
     void Close() {

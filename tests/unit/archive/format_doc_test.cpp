@@ -181,8 +181,9 @@ struct DirectoryFree {
 TEST(FormatDoc, PackagesOpenAndAreWhatTheWriterMakes) {
     for (const PackageExample& example : ReadFormatDoc().packages) {
         SCOPED_TRACE(testing::Message() << FA2_FORMAT_DOC << ":" << example.line);
+        PackageOpenResult opened;
         std::unique_ptr<PackageHeader, DirectoryFree> directory(
-            OpenPackage(example.bytes.data(), static_cast<DWORD>(example.bytes.size())));
+            OpenPackage(example.bytes.data(), static_cast<DWORD>(example.bytes.size()), &opened));
         ASSERT_NE(directory, nullptr);
         ASSERT_EQ(directory->EntryCount, example.members.size());
         const PackageEntry* entries = PackageEntries(directory.get());

@@ -60,18 +60,20 @@ class PackageTest : public testing::Test {
                    static_cast<std::streamsize>(bytes.size()));
     }
 
+    // Opens the package from a file or from memory; result_ tells how it went.
     Directory Open(Source source, const std::vector<uint8_t>& package) {
         if (source == Source::File) {
             WriteHostFile("pkg/UPDATE.FA2", package);
-            return Directory(OpenPackage(PackagePath, 0));
+            return Directory(OpenPackageFile(PackagePath, &result_));
         }
         // An exactly sized heap copy, so that any read past it is caught.
         std::unique_ptr<uint8_t[]> copy(new uint8_t[package.size()]);
         std::memcpy(copy.get(), package.data(), package.size());
-        return Directory(OpenPackage(copy.get(), static_cast<DWORD>(package.size())));
+        return Directory(OpenPackage(copy.get(), static_cast<DWORD>(package.size()), &result_));
     }
 
     std::filesystem::path root_;
+    PackageOpenResult result_{};
 };
 
 PackageMemberSource Member(std::string name, std::vector<uint8_t> data, bool compress,
@@ -432,6 +434,7 @@ TEST_P(OpenPackageFrom, ReadsTheDirectoryInEitherForm) {
         std::vector<uint8_t> package = WritePackage(members, plainDirectory);
         Directory directory = Open(GetParam(), package);
         ASSERT_TRUE(directory);
+        EXPECT_EQ(result_.Failure, PackageOpened);
         // The header exactly as stored: Flags still tell the directory's form.
         EXPECT_EQ(std::memcmp(directory.get(), package.data(), 16), 0);
         EXPECT_EQ(directory->Flags & DirectoryCompressed, plainDirectory ? 0u : 1u);
@@ -469,6 +472,7 @@ TEST_P(OpenPackageFrom, DecodesACompressedDirectoryUpToItsEndMarker) {
 struct BadPackage {
     const char* name;
     std::vector<uint8_t> bytes;
+    PackageOpenFailure failure;
 };
 
 std::vector<uint8_t> Edited(bool plainDirectory,
@@ -490,27 +494,35 @@ std::vector<uint8_t> WithDirectoryBlock(const std::vector<uint8_t>& block, DWORD
 std::vector<BadPackage> BadPackages() {
     using Bytes = std::vector<uint8_t>&;
     return {
-        {"HeaderCut", Edited(true, [](Bytes p) { p.resize(15); })},
-        {"BadMagic", Edited(true, [](Bytes p) { p[2] = '3'; })},
-        {"MagicWithoutNul", Edited(true, [](Bytes p) { p[3] = ' '; })},
+        {"HeaderCut", Edited(true, [](Bytes p) { p.resize(15); }), PackageTooShort},
+        {"BadMagic", Edited(true, [](Bytes p) { p[2] = '3'; }), PackageWrongMagic},
+        {"MagicWithoutNul", Edited(true, [](Bytes p) { p[3] = ' '; }), PackageWrongMagic},
         {"DirectoryPastTheEnd",
-         Edited(true, [](Bytes p) { SetDword(p, 8, static_cast<DWORD>(p.size() + 1)); })},
-        {"DirectoryAt4GiB", Edited(false, [](Bytes p) { SetDword(p, 8, 0xFFFFFFF0u); })},
-        {"EntryCountOverflows", Edited(true, [](Bytes p) { SetDword(p, 12, 0x08000000u); })},
+         Edited(true, [](Bytes p) { SetDword(p, 8, static_cast<DWORD>(p.size() + 1)); }),
+         PackageDirectoryOutside},
+        {"DirectoryAt4GiB", Edited(false, [](Bytes p) { SetDword(p, 8, 0xFFFFFFF0u); }),
+         PackageDirectoryOutside},
+        {"EntryCountOverflows", Edited(true, [](Bytes p) { SetDword(p, 12, 0x08000000u); }),
+         PackageTooManyEntries},
         {"EntryCountOverflowsCompressed",
-         Edited(false, [](Bytes p) { SetDword(p, 12, 0xFFFFFFFFu); })},
-        {"EntryCountBeyondTheBlock", Edited(false, [](Bytes p) { SetDword(p, 12, 0x07FFFFFFu); })},
-        {"PlainDirectoryCut", Edited(true, [](Bytes p) { p.pop_back(); })},
+         Edited(false, [](Bytes p) { SetDword(p, 12, 0xFFFFFFFFu); }), PackageTooManyEntries},
+        {"EntryCountBeyondTheBlock", Edited(false, [](Bytes p) { SetDword(p, 12, 0x07FFFFFFu); }),
+         PackageDirectoryTooShort},
+        {"PlainDirectoryCut", Edited(true, [](Bytes p) { p.pop_back(); }), PackageDirectoryCut},
         {"PlainDirectoryOneEntryShort",
-         Edited(true, [](Bytes p) { SetDword(p, 12, Dword(p, 12) + 1); })},
-        {"CompressedDirectoryCut", Edited(false, [](Bytes p) { p.pop_back(); })},
+         Edited(true, [](Bytes p) { SetDword(p, 12, Dword(p, 12) + 1); }), PackageDirectoryCut},
+        {"CompressedDirectoryCut", Edited(false, [](Bytes p) { p.pop_back(); }),
+         PackageDirectoryDamaged},
         {"CompressedDirectoryDecodesShort",
-         Edited(false, [](Bytes p) { SetDword(p, 12, Dword(p, 12) + 1); })},
+         Edited(false, [](Bytes p) { SetDword(p, 12, Dword(p, 12) + 1); }),
+         PackageDirectoryWrongSize},
         {"CompressedDirectoryDecodesLong",
-         Edited(false, [](Bytes p) { SetDword(p, 12, Dword(p, 12) - 1); })},
+         Edited(false, [](Bytes p) { SetDword(p, 12, Dword(p, 12) - 1); }),
+         PackageDirectoryDamaged},
         {"CompressedDirectoryReachesBeforeStart",
-         WithDirectoryBlock(blocks::BlockBuilder().LongMatch(1, 32).End(), 1)},
-        {"CompressedDirectoryEmptyBlock", WithDirectoryBlock({}, 0)},
+         WithDirectoryBlock(blocks::BlockBuilder().LongMatch(1, 32).End(), 1),
+         PackageDirectoryDamaged},
+        {"CompressedDirectoryEmptyBlock", WithDirectoryBlock({}, 0), PackageDirectoryDamaged},
     };
 }
 
@@ -518,6 +530,7 @@ TEST_P(OpenPackageFrom, RefusesBadPackages) {
     for (const BadPackage& c : BadPackages()) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Open(GetParam(), c.bytes));
+        EXPECT_EQ(result_.Failure, c.failure);
         EXPECT_EQ(machine::TheMachine().globalBlocksInUse, 0);
     }
 }
@@ -542,6 +555,7 @@ TEST_P(OpenPackageFrom, FailsWhenMemoryRunsOut) {
         machine::TheMachine().globalAllocLimit = c.limit;
         Directory directory = Open(GetParam(), package);
         EXPECT_EQ(static_cast<bool>(directory), c.opens);
+        EXPECT_EQ(result_.Failure, c.opens ? PackageOpened : PackageNoMemory);
         EXPECT_EQ(machine::TheMachine().globalBlocksInUse, c.opens ? 1 : 0);
     }
 }
@@ -551,9 +565,18 @@ INSTANTIATE_TEST_SUITE_P(Package, OpenPackageFrom, testing::Values(Source::Memor
                              return info.param == Source::Memory ? "Memory" : "File";
                          });
 
-TEST_F(PackageTest, OpenPackageFailsForAMissingFile) {
-    EXPECT_EQ(OpenPackage("C:\\pkg\\MISSING.FA2", 0), nullptr);
-    EXPECT_EQ(OpenPackage("Q:\\UPDATE.FA2", 0), nullptr);
+TEST_F(PackageTest, OpenPackageFileFailsForAMissingFile) {
+    for (const char* name : {"C:\\pkg\\MISSING.FA2", "Q:\\UPDATE.FA2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OpenPackageFile(name, &result_), nullptr);
+        EXPECT_EQ(result_.Failure, PackageUnreadable);
+    }
+}
+
+TEST_F(PackageTest, OpenPackageFromMemoryNeedsAHeader) {
+    const BYTE nothing[1] = {};
+    EXPECT_EQ(OpenPackage(nothing, 0, &result_), nullptr);
+    EXPECT_EQ(result_.Failure, PackageTooShort);
 }
 
 TEST_F(PackageTest, FindPackageResourceYieldsTheResourceBytes) {
@@ -565,7 +588,7 @@ TEST_F(PackageTest, FindPackageResourceYieldsTheResourceBytes) {
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(length, package.size());
     EXPECT_TRUE(std::equal(package.begin(), package.end(), data));
-    Directory directory(OpenPackage(data, length));
+    Directory directory(OpenPackage(data, length, &result_));
     ASSERT_TRUE(directory);
     ExpectEntriesMatch(directory.get(), SampleMembers());
 }
@@ -594,7 +617,7 @@ TEST_F(PackageTest, ReleasePackageFreesTheDirectoryAndDeletesTheUpdateIni) {
     WriteHostFile("UPDATE.INI", Bytes("[SETUP]\r\n"));
     std::strcpy(UpdateIniPath, "C:\\UPDATE.INI");
     WriteHostFile("pkg/UPDATE.FA2", WritePackage(SampleMembers(), false));
-    PackageDirectory = OpenPackage(PackagePath, 0);
+    PackageDirectory = OpenPackageFile(PackagePath, &result_);
     ASSERT_NE(PackageDirectory, nullptr);
 
     ReleasePackage();

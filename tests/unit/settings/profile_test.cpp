@@ -38,7 +38,7 @@ class NextListTokenTest : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(NextListTokenTest, YieldsTokensThenEnds) {
     const TokenCase& c = GetParam();
-    ResetProgramState();
+    ResetProcessRecords();
     DiscIndex = Untouched;
     char list[TextBufferSize] = {};
     std::memcpy(list, c.value.data(), c.value.size());

@@ -119,7 +119,7 @@ constexpr const char* Install = "C:\\Games\\Starlight";
 struct EntryPathCase {
     const char* name;
     std::string path; // code page 932
-    EntryPathProblem problem;
+    EntryRefusal problem;
     const char* folder = Install;
 };
 
@@ -141,98 +141,98 @@ std::string Repeat(char c, size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Hostile, CheckEntryPathTest,
     testing::Values(
-        EntryPathCase{"LeadingBackslash", "\\X.DAT", EntryPathRooted},
-        EntryPathCase{"LeadingSlash", "/X.DAT", EntryPathRooted},
-        EntryPathCase{"Unc", "\\\\server\\share\\X.DAT", EntryPathRooted},
-        EntryPathCase{"UncWithSlashes", "//server/share/X.DAT", EntryPathRooted},
-        EntryPathCase{"DriveRelative", "C:X.DAT", EntryPathDrive},
-        EntryPathCase{"DriveRooted", "c:\\WINDOWS\\X.DAT", EntryPathDrive},
-        EntryPathCase{"DriveWithSlash", "Z:/X", EntryPathDrive},
-        EntryPathCase{"DriveOnly", "a:b", EntryPathDrive},
-        EntryPathCase{"StreamAfterName", "X.DAT:evil", EntryPathStream},
-        EntryPathCase{"StreamInFolder", "DATA\\AB:C\\X", EntryPathStream},
-        EntryPathCase{"StreamAfterDigit", "1:X.DAT", EntryPathStream},
-        EntryPathCase{"StreamAfterDoubleByte", "表:X", EntryPathStream},
-        EntryPathCase{"DotDot", "..", EntryPathClimbsOut},
-        EntryPathCase{"DotDotFirst", "..\\X.DAT", EntryPathClimbsOut},
-        EntryPathCase{"DotDotLater", "A\\..\\..\\X.DAT", EntryPathClimbsOut},
-        EntryPathCase{"DotDotWithSlashes", "A/../../X.DAT", EntryPathClimbsOut},
-        EntryPathCase{"ThreeDots", "...\\X.DAT", EntryPathClimbsOut},
-        EntryPathCase{"DotsAndBlanks", ". . \\X.DAT", EntryPathClimbsOut},
-        EntryPathCase{"Empty", "", EntryPathEmptyComponent},
-        EntryPathCase{"DoubleBackslash", "A\\\\B", EntryPathEmptyComponent},
-        EntryPathCase{"BackslashAndSlash", "A\\/B", EntryPathEmptyComponent},
-        EntryPathCase{"TrailingBackslash", "DATA\\", EntryPathEmptyComponent},
-        EntryPathCase{"DoubleByteThenTrailingBackslash", "ソ\\", EntryPathEmptyComponent},
-        EntryPathCase{"Con", "CON", EntryPathDeviceName},
-        EntryPathCase{"ConLowerCase", "con", EntryPathDeviceName},
-        EntryPathCase{"ConWithExtension", "con.txt", EntryPathDeviceName},
-        EntryPathCase{"ConWithTwoExtensions", "Con.a.b", EntryPathDeviceName},
-        EntryPathCase{"ConBlankBeforeExtension", "CON .TXT", EntryPathDeviceName},
-        EntryPathCase{"ConDotsBeforeExtension", "CON..TXT", EntryPathDeviceName},
-        EntryPathCase{"ConTrailingDot", "CON.", EntryPathDeviceName},
-        EntryPathCase{"Nul", "DATA\\NUL.DAT", EntryPathDeviceName},
-        EntryPathCase{"Aux", "aux", EntryPathDeviceName},
-        EntryPathCase{"Prn", "Prn.log", EntryPathDeviceName},
-        EntryPathCase{"Com1", "COM1", EntryPathDeviceName},
-        EntryPathCase{"Com9", "com9.dat", EntryPathDeviceName},
-        EntryPathCase{"Lpt1MixedCase", "Lpt1.dat", EntryPathDeviceName},
-        EntryPathCase{"Lpt9", "LPT9", EntryPathDeviceName},
-        EntryPathCase{"ConsoleInput", "conin$", EntryPathDeviceName},
-        EntryPathCase{"DeviceAsFolder", "COM1\\X.DAT", EntryPathDeviceName},
-        EntryPathCase{"DeviceAfterDoubleByteFolder", "表\\CON", EntryPathDeviceName},
-        EntryPathCase{"TrailingDot", "X.DAT.", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"TrailingBlank", "X.DAT ", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"FolderTrailingDot", "DATA.\\X.DAT", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"FolderTrailingBlank", "DATA \\X.DAT", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"SingleDot", ".\\X.DAT", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"DoubleByteThenDot", "表.", EntryPathTrailingDotOrBlank},
-        EntryPathCase{"Question", "X?.DAT", EntryPathBadCharacter},
-        EntryPathCase{"Star", "*.*", EntryPathBadCharacter},
-        EntryPathCase{"Pipe", "A|B", EntryPathBadCharacter},
-        EntryPathCase{"Less", "A<B", EntryPathBadCharacter},
-        EntryPathCase{"Greater", "A>B", EntryPathBadCharacter},
-        EntryPathCase{"Quote", "A\"B", EntryPathBadCharacter},
-        EntryPathCase{"Tab", "A\tB", EntryPathBadCharacter},
+        EntryPathCase{"LeadingBackslash", "\\X.DAT", EntryRooted},
+        EntryPathCase{"LeadingSlash", "/X.DAT", EntryRooted},
+        EntryPathCase{"Unc", "\\\\server\\share\\X.DAT", EntryRooted},
+        EntryPathCase{"UncWithSlashes", "//server/share/X.DAT", EntryRooted},
+        EntryPathCase{"DriveRelative", "C:X.DAT", EntryDrive},
+        EntryPathCase{"DriveRooted", "c:\\WINDOWS\\X.DAT", EntryDrive},
+        EntryPathCase{"DriveWithSlash", "Z:/X", EntryDrive},
+        EntryPathCase{"DriveOnly", "a:b", EntryDrive},
+        EntryPathCase{"StreamAfterName", "X.DAT:evil", EntryStream},
+        EntryPathCase{"StreamInFolder", "DATA\\AB:C\\X", EntryStream},
+        EntryPathCase{"StreamAfterDigit", "1:X.DAT", EntryStream},
+        EntryPathCase{"StreamAfterDoubleByte", "表:X", EntryStream},
+        EntryPathCase{"DotDot", "..", EntryClimbsOut},
+        EntryPathCase{"DotDotFirst", "..\\X.DAT", EntryClimbsOut},
+        EntryPathCase{"DotDotLater", "A\\..\\..\\X.DAT", EntryClimbsOut},
+        EntryPathCase{"DotDotWithSlashes", "A/../../X.DAT", EntryClimbsOut},
+        EntryPathCase{"ThreeDots", "...\\X.DAT", EntryClimbsOut},
+        EntryPathCase{"DotsAndBlanks", ". . \\X.DAT", EntryClimbsOut},
+        EntryPathCase{"Empty", "", EntryEmptyComponent},
+        EntryPathCase{"DoubleBackslash", "A\\\\B", EntryEmptyComponent},
+        EntryPathCase{"BackslashAndSlash", "A\\/B", EntryEmptyComponent},
+        EntryPathCase{"TrailingBackslash", "DATA\\", EntryEmptyComponent},
+        EntryPathCase{"DoubleByteThenTrailingBackslash", "ソ\\", EntryEmptyComponent},
+        EntryPathCase{"Con", "CON", EntryDeviceName},
+        EntryPathCase{"ConLowerCase", "con", EntryDeviceName},
+        EntryPathCase{"ConWithExtension", "con.txt", EntryDeviceName},
+        EntryPathCase{"ConWithTwoExtensions", "Con.a.b", EntryDeviceName},
+        EntryPathCase{"ConBlankBeforeExtension", "CON .TXT", EntryDeviceName},
+        EntryPathCase{"ConDotsBeforeExtension", "CON..TXT", EntryDeviceName},
+        EntryPathCase{"ConTrailingDot", "CON.", EntryDeviceName},
+        EntryPathCase{"Nul", "DATA\\NUL.DAT", EntryDeviceName},
+        EntryPathCase{"Aux", "aux", EntryDeviceName},
+        EntryPathCase{"Prn", "Prn.log", EntryDeviceName},
+        EntryPathCase{"Com1", "COM1", EntryDeviceName},
+        EntryPathCase{"Com9", "com9.dat", EntryDeviceName},
+        EntryPathCase{"Lpt1MixedCase", "Lpt1.dat", EntryDeviceName},
+        EntryPathCase{"Lpt9", "LPT9", EntryDeviceName},
+        EntryPathCase{"ConsoleInput", "conin$", EntryDeviceName},
+        EntryPathCase{"DeviceAsFolder", "COM1\\X.DAT", EntryDeviceName},
+        EntryPathCase{"DeviceAfterDoubleByteFolder", "表\\CON", EntryDeviceName},
+        EntryPathCase{"TrailingDot", "X.DAT.", EntryTrailingDotOrBlank},
+        EntryPathCase{"TrailingBlank", "X.DAT ", EntryTrailingDotOrBlank},
+        EntryPathCase{"FolderTrailingDot", "DATA.\\X.DAT", EntryTrailingDotOrBlank},
+        EntryPathCase{"FolderTrailingBlank", "DATA \\X.DAT", EntryTrailingDotOrBlank},
+        EntryPathCase{"SingleDot", ".\\X.DAT", EntryTrailingDotOrBlank},
+        EntryPathCase{"DoubleByteThenDot", "表.", EntryTrailingDotOrBlank},
+        EntryPathCase{"Question", "X?.DAT", EntryBadCharacter},
+        EntryPathCase{"Star", "*.*", EntryBadCharacter},
+        EntryPathCase{"Pipe", "A|B", EntryBadCharacter},
+        EntryPathCase{"Less", "A<B", EntryBadCharacter},
+        EntryPathCase{"Greater", "A>B", EntryBadCharacter},
+        EntryPathCase{"Quote", "A\"B", EntryBadCharacter},
+        EntryPathCase{"Tab", "A\tB", EntryBadCharacter},
         // 18 + 1 + 239 bytes and two NULs fill the PathBuffer.
-        EntryPathCase{"OneByteTooLong", Repeat('X', 240), EntryPathTooLong},
-        EntryPathCase{"TooLongAfterARoot", Repeat('X', 256), EntryPathTooLong, "C:\\"},
+        EntryPathCase{"OneByteTooLong", Repeat('X', 240), EntryTooLong},
+        EntryPathCase{"TooLongAfterARoot", Repeat('X', 256), EntryTooLong, "C:\\"},
         // The folder the file lands in, "C:\Games\Starlight\DDD...\", has
         // 248 bytes: no room for a temporary file "UPDxxxx.TMP" beside it.
-        EntryPathCase{"NoRoomForATemporaryFile", Repeat('D', 228) + "\\A", EntryPathTooLong},
+        EntryPathCase{"NoRoomForATemporaryFile", Repeat('D', 228) + "\\A", EntryTooLong},
         // The first problem from the left wins over the length.
-        EntryPathCase{"DeviceBeforeLength", "CON\\" + Repeat('X', 240), EntryPathDeviceName}),
+        EntryPathCase{"DeviceBeforeLength", "CON\\" + Repeat('X', 240), EntryDeviceName}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Allowed, CheckEntryPathTest,
-    testing::Values(EntryPathCase{"Plain", "SCENE.PAK", EntryPathFits},
-                    EntryPathCase{"InFolders", "DATA\\SUB\\X.DAT", EntryPathFits},
-                    EntryPathCase{"SlashSeparator", "DATA/X.DAT", EntryPathFits},
-                    EntryPathCase{"ConfigSys", "CONFIG.SYS", EntryPathFits},
-                    EntryPathCase{"Console", "console.txt", EntryPathFits},
-                    EntryPathCase{"Com10", "COM10", EntryPathFits},
-                    EntryPathCase{"Com0", "COM0.DAT", EntryPathFits},
-                    EntryPathCase{"Lpt0", "LPT0", EntryPathFits},
-                    EntryPathCase{"Null", "NULL.DAT", EntryPathFits},
-                    EntryPathCase{"DeviceInsideAName", "ACON.TXT", EntryPathFits},
-                    EntryPathCase{"DeviceThenUnderscore", "CON_1.TXT", EntryPathFits},
-                    EntryPathCase{"ShortName", "a.b", EntryPathFits},
-                    EntryPathCase{"DotsInside", "X..Y.DAT", EntryPathFits},
-                    EntryPathCase{"LeadingDot", ".HIDDEN", EntryPathFits},
-                    EntryPathCase{"LeadingBlank", " X.DAT", EntryPathFits},
-                    EntryPathCase{"Japanese", "星空の約束\\セーブ.DAT", EntryPathFits},
+    testing::Values(EntryPathCase{"Plain", "SCENE.PAK", EntryAccepted},
+                    EntryPathCase{"InFolders", "DATA\\SUB\\X.DAT", EntryAccepted},
+                    EntryPathCase{"SlashSeparator", "DATA/X.DAT", EntryAccepted},
+                    EntryPathCase{"ConfigSys", "CONFIG.SYS", EntryAccepted},
+                    EntryPathCase{"Console", "console.txt", EntryAccepted},
+                    EntryPathCase{"Com10", "COM10", EntryAccepted},
+                    EntryPathCase{"Com0", "COM0.DAT", EntryAccepted},
+                    EntryPathCase{"Lpt0", "LPT0", EntryAccepted},
+                    EntryPathCase{"Null", "NULL.DAT", EntryAccepted},
+                    EntryPathCase{"DeviceInsideAName", "ACON.TXT", EntryAccepted},
+                    EntryPathCase{"DeviceThenUnderscore", "CON_1.TXT", EntryAccepted},
+                    EntryPathCase{"ShortName", "a.b", EntryAccepted},
+                    EntryPathCase{"DotsInside", "X..Y.DAT", EntryAccepted},
+                    EntryPathCase{"LeadingDot", ".HIDDEN", EntryAccepted},
+                    EntryPathCase{"LeadingBlank", " X.DAT", EntryAccepted},
+                    EntryPathCase{"Japanese", "星空の約束\\セーブ.DAT", EntryAccepted},
                     // 表 and ソ are 0x95 0x5C and 0x83 0x5C: their trail
                     // byte is no separator, so no empty part follows.
-                    EntryPathCase{"TrailByte5C", "表", EntryPathFits},
-                    EntryPathCase{"TrailByte5CInFolder", "ソフト\\ゲーム表\\ソ.DAT", EntryPathFits},
+                    EntryPathCase{"TrailByte5C", "表", EntryAccepted},
+                    EntryPathCase{"TrailByte5CInFolder", "ソフト\\ゲーム表\\ソ.DAT", EntryAccepted},
                     // ポ is 0x83 0x7C: its trail byte is no '|'.
-                    EntryPathCase{"TrailByte7C", "ポ.DAT", EntryPathFits},
-                    EntryPathCase{"HalfWidthKatakana", "ｱ.DAT", EntryPathFits},
-                    EntryPathCase{"LongestThatFits", Repeat('X', 239), EntryPathFits},
-                    EntryPathCase{"LongestAfterARoot", Repeat('X', 255), EntryPathFits, "C:\\"},
+                    EntryPathCase{"TrailByte7C", "ポ.DAT", EntryAccepted},
+                    EntryPathCase{"HalfWidthKatakana", "ｱ.DAT", EntryAccepted},
+                    EntryPathCase{"LongestThatFits", Repeat('X', 239), EntryAccepted},
+                    EntryPathCase{"LongestAfterARoot", Repeat('X', 255), EntryAccepted, "C:\\"},
                     EntryPathCase{"RoomForATemporaryFile", Repeat('D', 226) + "\\A",
-                                  EntryPathFits}),
+                                  EntryAccepted}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The length check and AppendPathComponent agree: what fits is joined
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckEntryPath, LengthAgreesWithTheJoin) {
     for (const char* folder : {Install, "C:\\", ""}) {
         std::string path = "X";
-        while (CheckEntryPath((path + "X").c_str(), folder) == EntryPathFits) {
+        while (CheckEntryPath((path + "X").c_str(), folder) == EntryAccepted) {
             path += 'X';
         }
         PathBuffer joined = {};
@@ -249,7 +249,7 @@ TEST(CheckEntryPath, LengthAgreesWithTheJoin) {
         EXPECT_EQ(lstrlenA(joined), JoinedPathLength(folder, path.c_str())) << folder;
         EXPECT_EQ(JoinedPathLength(folder, path.c_str()) + 2, PathBufferSize) << folder;
         path += 'X';
-        EXPECT_EQ(CheckEntryPath(path.c_str(), folder), EntryPathTooLong) << folder;
+        EXPECT_EQ(CheckEntryPath(path.c_str(), folder), EntryTooLong) << folder;
         lstrcpyA(joined, folder);
         AppendPathComponent(joined, path.c_str());
         EXPECT_STREQ(joined, UnjoinablePath) << folder;

@@ -24,27 +24,16 @@ struct ExtractOptions {
     std::string directory = ".";
 };
 
-// The first member that the program would find under this name.
-std::optional<size_t> FindMember(const std::vector<PackageMember>& members,
-                                 const std::string& name) {
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (SameMemberName(EntryName(members[i].entry), name)) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 // Indexes of the members asked for, each once; all members when none are
 // named, where a later member whose name equals an earlier one is skipped
 // because the program would never find it.
-std::vector<size_t> SelectMembers(const ExtractOptions& options,
+std::vector<size_t> SelectMembers(const ExtractOptions& options, const OpenedDirectory& directory,
                                   const std::vector<PackageMember>& members) {
     std::vector<size_t> selected;
     if (options.members.empty()) {
         for (size_t i = 0; i < members.size(); ++i) {
             const std::string name = EntryName(members[i].entry);
-            if (FindMember(members, name) == i) {
+            if (directory.Find(name.c_str()) == i) {
                 selected.push_back(i);
             } else {
                 PrintMemberProblem(options.package, DisplayName(name),
@@ -55,7 +44,7 @@ std::vector<size_t> SelectMembers(const ExtractOptions& options,
     }
     for (const std::string& requested : options.members) {
         const std::optional<std::string> name = cp932::FromUtf8(requested);
-        const std::optional<size_t> index = name ? FindMember(members, *name) : std::nullopt;
+        const std::optional<size_t> index = name ? directory.Find(name->c_str()) : std::nullopt;
         if (!index) {
             throw ToolError(options.package, "no member named " + requested);
         }
@@ -97,8 +86,9 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
 
 void RunExtract(const ExtractOptions& options) {
     const PackageFile file = ReadPackageFile(options.package);
-    const std::vector<PackageMember> members = LayOutMembers(OpenDirectory(file));
-    const std::vector<size_t> selected = SelectMembers(options, members);
+    const OpenedDirectory directory = ReadDirectory(file);
+    const std::vector<PackageMember> members = LayOutMembers(directory.Entries());
+    const std::vector<size_t> selected = SelectMembers(options, directory, members);
 
     std::error_code error;
     std::filesystem::create_directories(PathFromUtf8(options.directory), error);

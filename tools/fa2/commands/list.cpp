@@ -13,7 +13,7 @@ namespace {
 
 void RunList(const std::string& path) {
     const PackageFile file = ReadPackageFile(path);
-    for (const PackageEntry& entry : OpenDirectory(file)) {
+    for (const PackageEntry& entry : ReadDirectory(file).Entries()) {
         std::cout << DisplayName(EntryName(entry)) << '\t' << entry.Size << '\t' << entry.StoredSize
                   << '\t' << ((entry.EntryFlags & MemberCompressed) != 0 ? "compressed" : "stored")
                   << '\t' << FormatFileTime(entry.Timestamp) << '\n';

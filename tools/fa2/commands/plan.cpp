@@ -5,16 +5,19 @@
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/pe/update_image.h"
-#include "tools/fa2/program/entry_path.h"
 #include "tools/fa2/program/program_boxes.h"
 #include "tools/fa2/program/program_files.h"
+#include "tools/fa2/program/run_verdict.h"
 
+#include "archive/extract.h"
 #include "archive/package.h"
+#include "common/messages.h"
 #include "common/services.h"
 #include "platform/cp932.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
+#include "updater/update_entries.h"
 
 #include <CLI/CLI.hpp>
 
@@ -39,7 +42,7 @@ struct PlanOptions {
     std::string setup;
 };
 
-std::string Utf8(const char* cp932Text) {
+std::string Utf8(std::string_view cp932Text) {
     return cp932::ToUtf8Lossy(cp932Text);
 }
 
@@ -72,11 +75,13 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
         return;
     }
     package = std::move(bytes);
-    if (!OpenProgramPackage(package)) {
-        Refuse(options.input, "RESOURCE READ ERROR");
+    PackageOpenResult opened;
+    if (!OpenProgramPackage(package, &opened)) {
+        PrintProblem(options.input, OpenFailureText(opened));
+        Refuse(options.input, Utf8(PackageUnreadableMessage));
     }
     if (!ExtractUpdateIni(scratch)) {
-        Refuse(options.input, "UPDATE.INI not found at UPDATE.FA2");
+        Refuse(options.input, Utf8(UpdateIniMissingMessage));
     }
 }
 
@@ -93,7 +98,8 @@ bool LoadInstalledSetup(const PlanOptions& options, const ScratchDrive& scratch)
     }
     PlaceSetupIni(scratch, setup);
     if (!LoadSetupDescription()) {
-        Refuse(setup, "SETUP.INI is refused");
+        Refuse(setup, "the updater stops at start-up at " + std::string(SetupFailure.Key) + ": " +
+                          SetupRefusalText(SetupFailure.Reason));
     }
     return true;
 }
@@ -102,93 +108,66 @@ std::string MemberState(const char* name) {
     if (PackageDirectory == nullptr) {
         return "not checked: no package";
     }
-    return FindProgramMember(name) ? "in the package" : "MISSING from the package";
+    ULONGLONG offset = 0;
+    return FindPackageMember(PackageDirectory, name, &offset) != nullptr
+               ? "in the package"
+               : "MISSING from the package";
 }
 
 // What is at an install-folder path: "exists" (a file), "is a folder" or
 // "absent".
-std::string DestinationState(const char* destination) {
-    const DWORD attributes = GetFileAttributesA(destination);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+std::string DestinationState(DWORD attributes) {
+    switch (ActionAtDestination(attributes)) {
+    case DestinationCreated:
         return "absent";
+    case DestinationFolderInTheWay:
+        return "is a folder";
+    case DestinationReplaced:
+    case DestinationReadOnlyReplaced:
+        break;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a folder" : "exists";
+    return "exists";
 }
 
 void PrintField(const std::string& name, const std::string& value) {
     std::cout << name << ": " << value << '\n';
 }
 
-// Lists the entries of one list, key by key, each that applies to the
-// install variant told by `describe` (true when the updater refuses it);
-// returns how many apply. The first refused key goes to firstRefused when it
-// is still empty.
-int PlanList(EntryList list, const std::function<bool(const char* entry)>& describe,
-             std::string& firstRefused) {
-    char key[TextBufferSize];
-    PathBuffer value;
-    int applied = 0;
-    const int capacity = list == UpdateFileList ? UpdateListCapacity : CopyListCapacity;
-    for (int n = 0; n < capacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(list, n, key, value, entry)) {
-            break;
-        }
-        std::cout << key << ": ";
-        if (entry == nullptr) {
-            std::cout << "passed over: for install variant " << value[0] << '\n';
-            continue;
-        }
-        ++applied;
-        if (describe(entry) && firstRefused.empty()) {
-            firstRefused = key;
-        }
-        std::cout << '\n';
+// ", REFUSED: why" when the run refuses the entry before it writes anything.
+std::string RefusalNote(EntryRefusal refusal) {
+    if (refusal == EntryAccepted) {
+        return "";
     }
-    return applied;
+    return std::string(", REFUSED: ") + EntryRefusalText(refusal);
 }
 
-// The refusal of an entry's path joined to the install folder, if any.
-bool RefusedPath(const char* path) {
-    const EntryPathProblem problem = CheckEntryPath(path, InstallRecord.InstPath);
-    if (problem == EntryPathFits) {
-        return false;
+void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, EntryRefusal refusal,
+                         int32_t slot) {
+    const char* path = UpdateList.Path[slot];
+    std::cout << Utf8(path) << " -> install folder\\" << Utf8(path);
+    if (refusal != EntryAccepted) {
+        std::cout << RefusalNote(refusal);
+        return;
     }
-    std::cout << ", REFUSED: " << EntryPathProblemText(problem);
-    return true;
-}
-
-bool DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, const char* entry) {
-    const char* installRoot = InstallRecord.InstPath;
-    std::cout << Utf8(entry) << " -> install folder\\" << Utf8(entry);
-    if (RefusedPath(entry)) {
-        return true;
-    }
-    const char* name = MemberNameOf(entry);
+    const char* name = path + UpdateList.NamePosition[slot];
     std::cout << ", member " << Utf8(name) << " (" << MemberState(name) << ")";
     if (!options.installDir.empty()) {
-        PathBuffer destination = {};
-        lstrcpyA(destination, installRoot);
-        AppendPathComponent(destination, entry);
-        const std::string state = DestinationState(destination);
-        std::cout << ", destination " << state;
-        if (overwriteOnly && state != "exists") {
+        PathBuffer destination;
+        InstallDestination(path, destination);
+        const DWORD attributes = GetFileAttributesA(destination);
+        std::cout << ", destination " << DestinationState(attributes);
+        if (overwriteOnly && PassedOverByOverwriteOnly(attributes)) {
             std::cout << ", passed over: OverwriteOnly";
         }
     }
-    return false;
 }
 
-bool DescribeCopyEntry(bool setupLoaded, const char* entry) {
-    int32_t disc = 0;
-    const char* path = entry;
-    if (!SplitDiscPrefix(entry, disc, path)) {
-        std::cout << Utf8(entry) << ", REFUSED: no disc number";
-        return true;
-    }
-    if (CheckEntryPath(path, InstallRecord.InstPath) != EntryPathFits) {
-        std::cout << Utf8(path);
-        return RefusedPath(path);
+void DescribeCopyEntry(bool setupLoaded, EntryRefusal refusal, int32_t slot) {
+    const char* path = CopyList.Path[slot];
+    const int32_t disc = CopyList.DiscNumber[slot];
+    if (refusal != EntryAccepted) {
+        std::cout << Utf8(path) << RefusalNote(refusal);
+        return;
     }
     if (disc == 0) {
         std::cout << "from the drive of the latest disc found";
@@ -200,7 +179,29 @@ bool DescribeCopyEntry(bool setupLoaded, const char* entry) {
     }
     std::cout << ": " << Utf8(path) << " -> install folder\\" << Utf8(path)
               << ", or into the install folder when a folder";
-    return false;
+}
+
+// Lists the keys of one list as the run reads them: each that applies to
+// the install variant (its slot in the run's selection), or is passed over.
+void PlanList(EntryList list, const std::function<void(int32_t slot)>& describe) {
+    char key[TextBufferSize];
+    PathBuffer value;
+    const int capacity = list == UpdateFileList ? UpdateListCapacity : CopyListCapacity;
+    int32_t slot = 0;
+    for (int n = 0; n < capacity; ++n) {
+        const char* entry = nullptr;
+        if (!ReadListEntry(list, n, key, value, entry)) {
+            break;
+        }
+        std::cout << key << ": ";
+        if (entry == nullptr) {
+            std::cout << "passed over: for install variant " << Utf8(std::string(1, value[0]))
+                      << '\n';
+            continue;
+        }
+        describe(slot++);
+        std::cout << '\n';
+    }
 }
 
 void RunPlan(const PlanOptions& options) {
@@ -240,28 +241,24 @@ void RunPlan(const PlanOptions& options) {
         PrintField("Installed title", Utf8(SetupDescription.GameTitle));
         PrintField("Installed class", Utf8(SetupDescription.GameClass));
     }
-    const uint32_t required = static_cast<uint32_t>(ReadUpdateNumber("RequiredDiskSpace"));
+    const uint32_t required = ReadRequiredDiskSpace();
     PrintField("RequiredDiskSpace",
                required == 0 ? "no check" : std::to_string(required) + " bytes");
-    const bool overwriteOnly = ReadUpdateNumber("OverwriteOnly") != 0;
+    const bool overwriteOnly = ReadOverwriteOnly() != 0;
     PrintField("OverwriteOnly", overwriteOnly ? "on" : "off");
 
-    // Two statements: the update entries are listed before the copy entries.
-    std::string firstRefused;
-    int applied = PlanList(
-        UpdateFileList,
-        [&](const char* entry) { return DescribeUpdateEntry(options, overwriteOnly, entry); },
-        firstRefused);
-    applied += PlanList(
-        CopyFileList, [&](const char* entry) { return DescribeCopyEntry(setupLoaded, entry); },
-        firstRefused);
-    if (!firstRefused.empty()) {
-        std::cout << "Refused: the updater stops at " << firstRefused
-                  << " before it writes or copies anything\n";
-    }
+    const RunVerdict verdict = PredictUpdateRun(!options.installDir.empty());
+    EntryCheckRecord check;
+    CheckSelectedEntries(&check);
+    PlanList(UpdateFileList, [&](int32_t slot) {
+        DescribeUpdateEntry(options, overwriteOnly, check.Update[slot], slot);
+    });
+    PlanList(CopyFileList,
+             [&](int32_t slot) { DescribeCopyEntry(setupLoaded, check.Copy[slot], slot); });
+    std::cout << "Verdict: " << VerdictLine(verdict) << '\n';
     ReleasePackage();
-    if (applied == 0) {
-        Refuse(options.input, "No 'UpdateFileXX' and 'CopyFileXX'");
+    if (verdict.outcome != RunVerdict::Outcome::GoesThrough) {
+        throw CLI::RuntimeError(1);
     }
 }
 
@@ -274,10 +271,15 @@ void AddPlanCommand(CLI::App& app) {
                 "updater's own code: the identity keys of UPDATE.INI, the registry key the "
                 "updater opens, the free-space requirement, OverwriteOnly, and each update "
                 "and copy entry (member or disc, destination, entries passed over for another "
-                "variant, entries refused because their path would leave the install folder "
-                "or would not reach the file it names, and the first of them, where the "
-                "updater stops before it writes anything). "
-                "Output is UTF-8. Exits 1 with the updater's message when nothing applies.");
+                "variant, entries the updater refuses before it writes anything: a path that "
+                "would leave the install folder or not reach the file it names, a disc prefix "
+                "that is not a digit, a copy entry without a disc before any that searches "
+                "one). The last line is the verdict: 'Verdict: the update goes through', or "
+                "'Verdict: the updater stops at KEY before writing anything: WHY (message "
+                "...)', or '... after writing KEY, KEY: WHY (messages ...)' when a member is "
+                "missing from the package or, with --install-dir, a folder stands where a "
+                "member goes. Output is UTF-8. Exits 1 when the updater stops, or with the "
+                "updater's message when it stops before the entries are read.");
     command->add_option("INPUT", options->input, "an FA2 package or an UPDATE.INI file")
         ->required();
     command->add_option("--mode", options->mode, "the install variant (InstMode)")->required();

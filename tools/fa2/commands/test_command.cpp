@@ -50,68 +50,21 @@ std::string Hex(unsigned value) {
     return text;
 }
 
-std::vector<PackageEntry> EntriesFrom(const uint8_t* bytes, size_t count) {
-    std::vector<PackageEntry> entries(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::memcpy(&entries[i], bytes + i * sizeof(PackageEntry), sizeof(PackageEntry));
-    }
-    return entries;
-}
-
-// The entries, decoded from the stored directory; empty after reporting a
-// directory that cannot be decoded.
-std::optional<std::vector<PackageEntry>> DecodeDirectory(const PackageFile& file,
-                                                         Findings& findings) {
-    const PackageHeader& header = file.header;
-    const uint8_t* stored = file.bytes.data() + header.DirectoryOffset;
-    const auto available = static_cast<DWORD>(file.bytes.size() - header.DirectoryOffset);
-    const DWORD directorySize = sizeof(PackageEntry) * header.EntryCount;
+// What the program's reader accepts and fa2 test does not: bytes after the
+// directory (plain) or after its end marker (compressed).
+void CheckDirectoryEnd(const PackageFile& file, const OpenedDirectory& opened, Findings& findings) {
+    const PackageHeader& header = opened.result.Header;
+    const uint64_t available = file.bytes.size() - header.DirectoryOffset;
     if ((header.Flags & DirectoryCompressed) == 0) {
+        const uint64_t directorySize = sizeof(PackageEntry) * uint64_t{header.EntryCount};
         if (available > directorySize) {
             findings.Package("the directory is followed by " +
                              ByteCount(available - directorySize));
         }
-        return EntriesFrom(stored, header.EntryCount);
-    }
-    std::vector<BYTE> decoded(directorySize + 1);
-    BlockDecodeResult result;
-    if (DecompressBlock(decoded.data(), directorySize, stored, available, &result) != 1) {
-        findings.Package("the compressed directory is damaged (does not decode to " +
-                         std::to_string(header.EntryCount) +
-                         " entries): " + BlockFailureText(result));
-        return std::nullopt;
-    }
-    if (result.Produced != directorySize) {
-        findings.Package("the compressed directory decodes to " + std::to_string(result.Produced) +
-                         " bytes, not the " + std::to_string(directorySize) + " of " +
-                         std::to_string(header.EntryCount) + " entries");
-        return std::nullopt;
-    }
-    if (result.Consumed < available) {
+    } else if (opened.result.Block.Consumed < available) {
         findings.Package("the compressed directory's end marker is followed by " +
-                         ByteCount(available - result.Consumed));
+                         ByteCount(available - opened.result.Block.Consumed));
     }
-    return EntriesFrom(decoded.data(), header.EntryCount);
-}
-
-// The program's own reader must accept the package and see the same entries.
-void CompareWithReader(const PackageFile& file, const std::vector<PackageEntry>& entries,
-                       Findings& findings) {
-    PackageHeader* directory =
-        OpenPackage(file.bytes.data(), static_cast<DWORD>(file.bytes.size()));
-    if (directory == nullptr) {
-        findings.Package("the program's reader refuses the package");
-        return;
-    }
-    const std::vector<PackageEntry> read = EntriesFrom(
-        reinterpret_cast<const uint8_t*>(PackageEntries(directory)), directory->EntryCount);
-    const auto sameBytes = [](const PackageEntry& a, const PackageEntry& b) {
-        return std::memcmp(&a, &b, sizeof(PackageEntry)) == 0;
-    };
-    if (!std::equal(read.begin(), read.end(), entries.begin(), entries.end(), sameBytes)) {
-        findings.Package("the program's reader sees a different directory");
-    }
-    GlobalFree(directory);
 }
 
 void CheckEntryFields(const PackageEntry& entry, const std::string& label, Findings& findings) {
@@ -141,6 +94,12 @@ void CheckMemberData(const PackageFile& file, const PackageMember& member, const
     }
     const PackageEntry& entry = member.entry;
     const uint8_t* stored = file.bytes.data() + member.offset;
+    if (member.offset + entry.StoredSize > file.header.DirectoryOffset) {
+        findings.Member(label, "its stored bytes (" + std::to_string(entry.StoredSize) +
+                                   " at offset " + std::to_string(member.offset) +
+                                   ") run into the directory at offset " +
+                                   std::to_string(file.header.DirectoryOffset));
+    }
     if ((entry.EntryFlags & MemberCompressed) != 0) {
         if (blockLength < entry.StoredSize) {
             findings.Member(label, "its stored size " + std::to_string(entry.StoredSize) +
@@ -248,21 +207,23 @@ void RunTest(const std::string& path) {
             throw ToolError(file.path, problem.what());
         }
     }
-    if (const std::string problem = HeaderProblem(file.bytes); !problem.empty()) {
-        findings.Package(problem);
+    OpenedDirectory opened;
+    try {
+        opened = OpenDirectory(file);
+    } catch (const ToolError& error) {
+        findings.Package(error.what());
         throw CLI::RuntimeError(1);
     }
-    const PackageHeader& header = file.header;
+    const PackageHeader& header = opened.result.Header;
+    if (const std::string problem = StricterHeaderProblem(header); !problem.empty()) {
+        findings.Package(problem);
+    }
     if ((header.Flags & ~DirectoryCompressed) != 0) {
         findings.Package("unknown header flags are set (" + Hex(header.Flags) + ")");
     }
-    const std::optional<std::vector<PackageEntry>> entries = DecodeDirectory(file, findings);
-    if (!entries) {
-        throw CLI::RuntimeError(1);
-    }
-    CompareWithReader(file, *entries, findings);
+    CheckDirectoryEnd(file, opened, findings);
 
-    const std::vector<PackageMember> members = LayOutMembers(*entries);
+    const std::vector<PackageMember> members = LayOutMembers(opened.Entries());
     size_t compressed = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         const std::string label = MemberLabel(members[i].entry, i);

@@ -1,6 +1,6 @@
 #include "tools/fa2/package/member_data.h"
 
-#include "archive/decompress.h"
+#include "archive/extract.h"
 #include "archive/format.h"
 
 namespace {
@@ -44,40 +44,54 @@ std::string BlockFailureText(const BlockDecodeResult& result) {
     return std::string(kind) + " at output offset " + std::to_string(result.FailureOffset);
 }
 
+namespace {
+
+// Why the program's reader does not give a member's data, in words.
+std::string MemberDataFailureText(const PackageFile& file, const PackageMember& member,
+                                  const MemberDataResult& result) {
+    const PackageEntry& entry = member.entry;
+    switch (result.Failure) {
+    case MemberDataRead:
+        return {};
+    case MemberOutsideImage:
+        return "its stored bytes (" + std::to_string(entry.StoredSize) + " at offset " +
+               std::to_string(member.offset) + ") run past the end of the package (" +
+               std::to_string(file.bytes.size()) + " bytes)";
+    case MemberSizesDiffer:
+        return "stored plain, but its stored size " + std::to_string(entry.StoredSize) +
+               " differs from its size " + std::to_string(entry.Size);
+    case MemberSizeBeyondBlock:
+        return "its size " + std::to_string(entry.Size) + " is more than " +
+               std::to_string(entry.StoredSize) + " compressed bytes can hold";
+    case MemberNoMemory:
+        return "there is not enough memory to decode its " + std::to_string(entry.Size) + " bytes";
+    case MemberBlockDamaged:
+        return "its compressed data is damaged (does not decode to " + std::to_string(entry.Size) +
+               " bytes): " + BlockFailureText(result.Block);
+    case MemberBlockShort:
+        return "its compressed data decodes to " + std::to_string(result.Block.Produced) +
+               " bytes, not " + std::to_string(entry.Size);
+    }
+    return "its data cannot be read";
+}
+
+} // namespace
+
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
                        std::vector<uint8_t>& data, DWORD* blockLength) {
     const PackageEntry& entry = member.entry;
-    if (member.offset + entry.StoredSize > file.header.DirectoryOffset) {
-        return "its stored bytes (" + std::to_string(entry.StoredSize) + " at offset " +
-               std::to_string(member.offset) + ") run past the directory at offset " +
-               std::to_string(file.header.DirectoryOffset);
-    }
-    const uint8_t* stored = file.bytes.data() + member.offset;
-    if ((entry.EntryFlags & MemberCompressed) == 0) {
-        if (entry.StoredSize != entry.Size) {
-            return "stored plain, but its stored size " + std::to_string(entry.StoredSize) +
-                   " differs from its size " + std::to_string(entry.Size);
+    HGLOBAL block = nullptr;
+    MemberDataResult result;
+    const BYTE* bytes = ReadMemberData(file.bytes.data(), static_cast<DWORD>(file.bytes.size()),
+                                       &entry, member.offset, &block, &result);
+    if (bytes != nullptr) {
+        data.assign(bytes, bytes + entry.Size);
+        if (blockLength != nullptr && (entry.EntryFlags & MemberCompressed) != 0) {
+            *blockLength = result.Block.Consumed;
         }
-        data.assign(stored, stored + entry.Size);
-        return {};
     }
-    if (entry.Size > MostDecodedBytes(entry.StoredSize)) {
-        return "its size " + std::to_string(entry.Size) + " is more than " +
-               std::to_string(entry.StoredSize) + " compressed bytes can hold";
+    if (block != nullptr) {
+        GlobalFree(block);
     }
-    data.resize(uint64_t{entry.Size} + 1);
-    BlockDecodeResult decoded;
-    if (DecompressBlock(data.data(), entry.Size, stored, entry.StoredSize, &decoded) != 1) {
-        return "its compressed data is damaged (does not decode to " + std::to_string(entry.Size) +
-               " bytes): " + BlockFailureText(decoded);
-    }
-    if (decoded.Produced != entry.Size) {
-        return "its compressed data decodes to " + std::to_string(decoded.Produced) +
-               " bytes, not " + std::to_string(entry.Size);
-    }
-    data.resize(entry.Size);
-    if (blockLength != nullptr) {
-        *blockLength = decoded.Consumed;
-    }
-    return {};
+    return MemberDataFailureText(file, member, result);
 }

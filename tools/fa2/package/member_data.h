@@ -24,10 +24,11 @@ uint64_t DataAreaEnd(const std::vector<PackageMember>& members);
 // start".
 std::string BlockFailureText(const BlockDecodeResult& result);
 
-// Fills data with the member's Size bytes and returns empty, or returns what
-// is wrong: stored bytes past the directory, a plain member whose StoredSize
-// differs from Size, or a compressed block that does not decode to Size (with
-// the kind of damage and where). For a compressed member, *blockLength (when
+// Fills data with the member's Size bytes as the program's reader gives them
+// (ReadMemberData) and returns empty, or returns why it gives none: stored
+// bytes past the end of the package, a plain member whose StoredSize differs
+// from Size, or a compressed block that does not decode to Size (with the
+// kind of damage and where). For a compressed member, *blockLength (when
 // given) receives how many stored bytes its block takes up to its end marker.
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
                        std::vector<uint8_t>& data, DWORD* blockLength = nullptr);

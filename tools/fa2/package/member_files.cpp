@@ -53,7 +53,7 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
         const std::string baseName = PathFromUtf8(file).filename().string();
         std::string name = MemberNameFor(file, baseName);
         for (size_t earlier = 0; earlier < members.size(); ++earlier) {
-            if (SameMemberName(members[earlier].member.name, name)) {
+            if (SameMemberName(members[earlier].member.name.c_str(), name.c_str())) {
                 throw ToolError(file, "the member name \"" + baseName + "\" is already taken by " +
                                           files[earlier]);
             }
@@ -108,8 +108,8 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder) {
                                     " be a member; nothing written");
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const bool aFirst = SameMemberName(a.first, DescriptionName);
-        const bool bFirst = SameMemberName(b.first, DescriptionName);
+        const bool aFirst = SameMemberName(a.first.c_str(), DescriptionName);
+        const bool bFirst = SameMemberName(b.first.c_str(), DescriptionName);
         if (aFirst != bFirst) {
             return aFirst;
         }

@@ -39,7 +39,3 @@ std::string UnsafeNameReason(std::string_view utf8Name) {
     }
     return {};
 }
-
-bool SameMemberName(const std::string& a, const std::string& b) {
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
-}

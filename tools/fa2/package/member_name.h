@@ -20,6 +20,3 @@ std::string DisplayName(std::string_view cp932Name);
 // when it can. Checked on the UTF-8 form, where no byte of a multi-byte
 // character can be mistaken for '/', '\\' or ':'.
 std::string UnsafeNameReason(std::string_view utf8Name);
-
-// The program's lookup rule: whole names, case-blind for single-byte letters.
-bool SameMemberName(const std::string& a, const std::string& b);

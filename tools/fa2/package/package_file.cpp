@@ -3,6 +3,7 @@
 #include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/input_file.h"
+#include "tools/fa2/package/member_data.h"
 #include "tools/fa2/pe/update_image.h"
 
 #include <cstring>
@@ -47,50 +48,80 @@ PackageFile ReadPackageFile(const std::string& path) {
     return file;
 }
 
-std::string HeaderProblem(std::span<const uint8_t> bytes) {
-    if (bytes.size() < HeaderSize) {
-        return "too short for an FA2 header (" + std::to_string(bytes.size()) + " bytes)";
-    }
-    PackageHeader header;
-    std::memcpy(&header, bytes.data(), HeaderSize);
-    if (header.Magic != PackageMagic) {
+std::string OpenFailureText(const PackageOpenResult& result) {
+    const PackageHeader& header = result.Header;
+    const std::string entries = std::to_string(header.EntryCount) + " entries";
+    const uint64_t available = uint64_t{result.Length} - header.DirectoryOffset;
+    switch (result.Failure) {
+    case PackageOpened:
+        return {};
+    case PackageUnreadable:
+        return "cannot be read";
+    case PackageTooLarge:
+        return "4 GiB or larger, beyond what a package can be";
+    case PackageTooShort:
+        return "too short for an FA2 header (" + std::to_string(result.Length) + " bytes)";
+    case PackageWrongMagic:
         return "not an FA2 package (wrong magic)";
+    case PackageDirectoryOutside:
+        return "directory offset " + std::to_string(header.DirectoryOffset) +
+               " lies outside the file (" + std::to_string(result.Length) + " bytes)";
+    case PackageTooManyEntries:
+        return "entry count " + std::to_string(header.EntryCount) + " is too large";
+    case PackageDirectoryCut:
+        return "the directory of " + entries + " runs past the end of the file";
+    case PackageDirectoryTooShort:
+        return "the compressed directory (" + std::to_string(available) +
+               " bytes) is too short to hold " + entries;
+    case PackageDirectoryDamaged:
+        return "the compressed directory is damaged (does not decode to " + entries +
+               "): " + BlockFailureText(result.Block);
+    case PackageDirectoryWrongSize:
+        return "the compressed directory decodes to " + std::to_string(result.Block.Produced) +
+               " bytes, not the " + std::to_string(EntrySize * header.EntryCount) + " of " +
+               entries;
+    case PackageNoMemory:
+        return "there is not enough memory for its directory";
     }
+    return "cannot be opened";
+}
+
+std::string StricterHeaderProblem(const PackageHeader& header) {
     if (header.DirectoryOffset < HeaderSize) {
         return "directory offset " + std::to_string(header.DirectoryOffset) +
                " lies within the header";
     }
-    if (header.DirectoryOffset > bytes.size()) {
-        return "directory offset " + std::to_string(header.DirectoryOffset) +
-               " lies outside the file (" + std::to_string(bytes.size()) + " bytes)";
-    }
-    const uint64_t directorySize = EntrySize * header.EntryCount;
-    if (directorySize + HeaderSize > std::numeric_limits<uint32_t>::max()) {
-        return "entry count " + std::to_string(header.EntryCount) + " is too large";
-    }
-    const uint64_t available = bytes.size() - header.DirectoryOffset;
-    if ((header.Flags & DirectoryCompressed) == 0 && directorySize > available) {
-        return "the directory of " + std::to_string(header.EntryCount) +
-               " entries runs past the end of the file";
-    }
-    if ((header.Flags & DirectoryCompressed) != 0 && directorySize > MostDecodedBytes(available)) {
-        return "the compressed directory (" + std::to_string(available) +
-               " bytes) is too short to hold " + std::to_string(header.EntryCount) + " entries";
-    }
     return {};
 }
 
-std::vector<PackageEntry> OpenDirectory(const PackageFile& file) {
-    if (const std::string problem = HeaderProblem(file.bytes); !problem.empty()) {
-        throw ToolError(file.path, problem);
+std::vector<PackageEntry> OpenedDirectory::Entries() const {
+    const PackageEntry* entries = PackageEntries(directory.get());
+    return std::vector<PackageEntry>(entries, entries + directory->EntryCount);
+}
+
+std::optional<size_t> OpenedDirectory::Find(const char* name) const {
+    ULONGLONG offset = 0;
+    const PackageEntry* entry = FindPackageMember(directory.get(), name, &offset);
+    if (entry == nullptr) {
+        return std::nullopt;
     }
-    PackageHeader* directory =
-        OpenPackage(file.bytes.data(), static_cast<DWORD>(file.bytes.size()));
-    if (directory == nullptr) {
-        throw ToolError(file.path, "the directory is damaged and cannot be read");
+    return static_cast<size_t>(entry - PackageEntries(directory.get()));
+}
+
+OpenedDirectory OpenDirectory(const PackageFile& file) {
+    OpenedDirectory opened;
+    opened.directory.reset(
+        OpenPackage(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &opened.result));
+    if (opened.directory == nullptr) {
+        throw ToolError(file.path, OpenFailureText(opened.result));
     }
-    const PackageEntry* entries = PackageEntries(directory);
-    std::vector<PackageEntry> result(entries, entries + directory->EntryCount);
-    GlobalFree(directory);
-    return result;
+    return opened;
+}
+
+OpenedDirectory ReadDirectory(const PackageFile& file) {
+    OpenedDirectory opened = OpenDirectory(file);
+    if (const std::string problem = StricterHeaderProblem(opened.result.Header); !problem.empty()) {
+        PrintWarning(file.path, problem);
+    }
+    return opened;
 }

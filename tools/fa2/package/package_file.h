@@ -1,11 +1,12 @@
-// Reading a package file into memory and opening its directory the way the
-// program does (OpenPackage on the bytes in memory).
+// Reading a package file into memory and opening its directory with the
+// program's own reader (OpenPackage on the bytes in memory).
 #pragma once
 
 #include "archive/package.h"
 
 #include <cstdint>
-#include <span>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,38 @@ struct PackageFile {
 // begins with "MZ"); throws ToolError naming path when neither can be read.
 PackageFile ReadPackageFile(const std::string& path);
 
-// The first reason the header does not lead to a readable directory, or
-// empty: too short, wrong magic, directory offset outside the file, entry
-// count beyond 32-bit sizes, a plain directory past the end of the file, or a
-// compressed directory too short to decode to its entries.
-std::string HeaderProblem(std::span<const uint8_t> bytes);
+// Why OpenPackage refused a package, in words: too short, wrong magic,
+// directory offset outside the file, entry count beyond 32-bit sizes, a
+// plain directory past the end of the file, a compressed directory too short
+// for its entries or damaged (with the kind of damage and where). Empty when
+// it opened.
+std::string OpenFailureText(const PackageOpenResult& result);
 
-// The directory entries as OpenPackage decodes them; throws ToolError when
-// the header is unusable or OpenPackage refuses the package.
-std::vector<PackageEntry> OpenDirectory(const PackageFile& file);
+// fa2's own rule for a header, stricter than the program's: a directory
+// offset within the header, which no writer makes. Empty when the header
+// keeps it. What only fa2 requires is a warning (or a finding of fa2 test),
+// never a refusal of a package that the program opens.
+std::string StricterHeaderProblem(const PackageHeader& header);
+
+struct DirectoryFree {
+    void operator()(PackageHeader* directory) const { GlobalFree(directory); }
+};
+
+// A PackageDirectory block as OpenPackage gives it, freed with the object.
+struct OpenedDirectory {
+    std::unique_ptr<PackageHeader, DirectoryFree> directory;
+    PackageOpenResult result; // the program's account of the opening
+
+    std::vector<PackageEntry> Entries() const;
+    // The member that the program finds for name (FindPackageMember): its
+    // index in directory order, or none.
+    std::optional<size_t> Find(const char* name) const;
+};
+
+// The directory as OpenPackage decodes it; throws ToolError naming the file
+// with OpenFailureText when OpenPackage refuses the package.
+OpenedDirectory OpenDirectory(const PackageFile& file);
+
+// OpenDirectory, with a warning on stderr for each rule of fa2's own that
+// the header breaks.
+OpenedDirectory ReadDirectory(const PackageFile& file);

@@ -27,7 +27,7 @@ PackageSource ReadPackageSource(const std::string& path, const std::vector<std::
         throw ToolError(path, "--store applies to a folder; a package keeps its members' storage");
     }
     const PackageFile file = ReadPackageFile(path);
-    const std::vector<PackageMember> members = LayOutMembers(OpenDirectory(file));
+    const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());
     for (size_t i = 0; i < members.size(); ++i) {
         std::vector<uint8_t> data;
         if (const std::string problem = ReadMember(file, members[i], data); !problem.empty()) {

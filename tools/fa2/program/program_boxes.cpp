@@ -3,6 +3,7 @@
 
 #include "common/message_box.h"
 #include "tools/fa2/host/program_folder.h"
+#include "updater/process_records.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ int Collect(HWND /*owner*/, const char* text, const char* caption, UINT /*style*
 
 void StartProgramRun() {
     ResetProgramPlatform();
+    ResetProcessRecords();
     Shown.clear();
     BoxReceiver = Collect;
 }

@@ -11,8 +11,9 @@ struct ProgramBox {
     std::string text;    // code page 932
 };
 
-// Starts a fresh run of program code: no box shown yet, and the platform as
-// at program start (on POSIX no file open, no drive mapped).
+// Starts a fresh run of program code: the platform (on POSIX no file open,
+// no drive mapped) and the program's records as at program start, and no
+// box shown yet.
 void StartProgramRun();
 // The boxes shown since StartProgramRun, in order.
 const std::vector<ProgramBox>& ShownProgramBoxes();

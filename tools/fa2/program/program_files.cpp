@@ -3,7 +3,6 @@
 #include "archive/extract.h"
 #include "common/records.h"
 #include "tools/fa2/diagnostics.h"
-#include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/package_file.h"
 
 #include <cstring>
@@ -56,10 +55,10 @@ bool IsPackage(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "FA2", 4) == 0;
 }
 
-bool OpenProgramPackage(const std::vector<uint8_t>& package) {
+bool OpenProgramPackage(const std::vector<uint8_t>& package, PackageOpenResult* result) {
     PackageImage.Data = package.data();
     PackageImage.Length = static_cast<DWORD>(package.size());
-    PackageDirectory = OpenPackage(package.data(), PackageImage.Length);
+    PackageDirectory = OpenPackage(package.data(), PackageImage.Length, result);
     return PackageDirectory != nullptr;
 }
 
@@ -78,15 +77,17 @@ void PlaceSetupIni(const ScratchDrive& drive, const std::string& path) {
     lstrcpyA(SetupIniPath, drive.ProgramPath("SETUP.INI").c_str());
 }
 
-std::optional<size_t> FindProgramMember(const char* name) {
-    if (PackageDirectory == nullptr) {
+std::string ListKeyName(EntryList list, int number) {
+    char key[TextBufferSize];
+    FormatListKey(key, list, number);
+    return key;
+}
+
+std::optional<size_t> ProgramMemberIndex(const char* name) {
+    ULONGLONG offset = 0;
+    const PackageEntry* entry = FindPackageMember(PackageDirectory, name, &offset);
+    if (entry == nullptr) {
         return std::nullopt;
     }
-    const PackageEntry* entries = PackageEntries(PackageDirectory);
-    for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
-        if (SameMemberName(EntryName(entries[i]), name)) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return static_cast<size_t>(entry - PackageEntries(PackageDirectory));
 }

@@ -6,6 +6,7 @@
 
 #include "archive/package.h"
 #include "tools/fa2/host/program_folder.h"
+#include "updater/update_description.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,8 +40,9 @@ bool IsPackage(const std::vector<uint8_t>& bytes);
 
 // Opens the package as the program opens its resource: PackageImage points at
 // the bytes, which must outlive it, and PackageDirectory is the opened
-// directory (freed by ReleasePackage). false when OpenPackage refuses it.
-bool OpenProgramPackage(const std::vector<uint8_t>& package);
+// directory (freed by ReleasePackage). false when OpenPackage refuses it;
+// *result tells why.
+bool OpenProgramPackage(const std::vector<uint8_t>& package, PackageOpenResult* result);
 
 // Extracts the package's "UPDATE.INI" into the scratch folder as start-up
 // does and points UpdateIniPath at it. false after the program's message.
@@ -54,6 +56,9 @@ void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes
 // at it; throws ToolError naming path when it cannot be read.
 void PlaceSetupIni(const ScratchDrive& drive, const std::string& path);
 
-// Index in PackageDirectory of the member that extraction finds for the name
-// (the first whose name matches without regard to case), or none.
-std::optional<size_t> FindProgramMember(const char* name);
+// The key name of a list's entry: "UpdateFile03", "CopyFile00".
+std::string ListKeyName(EntryList list, int number);
+
+// Index in PackageDirectory of the member that extraction finds for the
+// name (FindPackageMember), or none.
+std::optional<size_t> ProgramMemberIndex(const char* name);

@@ -1,34 +1,45 @@
-#include "tests/support/program_state.h"
+#include "updater/process_records.h"
 
 #include "archive/package.h"
+#include "common/messages.h"
 #include "common/services.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
-#include "updater/update_run.h"
+#include "updater/update_entries.h"
 #include "updater/wizard.h"
 
-#include <cstring>
-
-void ResetProgramState() {
+void ResetProcessRecords() {
     SetupDescription = SetupDescriptionRecord{};
-    std::memset(SetupIniPath, 0, sizeof SetupIniPath);
+    SetupFailure = SetupFailureRecord{};
+    for (char& byte : SetupIniPath) {
+        byte = 0;
+    }
+    for (char& byte : UpdateIniPath) {
+        byte = 0;
+    }
     MissingKeyQuiet = 0;
     DiscIndex = 0;
     ProfileUnreadable = 0;
-    std::memset(WindowTitle, 0, sizeof WindowTitle);
-    std::strcpy(WindowTitle, "UPDATE");
+    for (char& byte : WindowTitle) {
+        byte = 0;
+    }
+    lstrcpyA(WindowTitle, InitialWindowTitle);
     WizardWindow = nullptr;
     DiskFreeSpaceExEntry = nullptr;
+    BoxReceiver = nullptr;
 
     InstallRecord = InstallRecordFields{};
-    std::memset(GameTitleA, 0, sizeof GameTitleA);
-    std::memset(InstallVersion, 0, sizeof InstallVersion);
+    for (char& byte : GameTitleA) {
+        byte = 0;
+    }
+    for (char& byte : InstallVersion) {
+        byte = 0;
+    }
     UpdateList = UpdateListRecord{};
     CopyList = CopyListRecord{};
     WizardStep = 0;
     WizardBusy = 0;
-    std::memset(UpdateIniPath, 0, sizeof UpdateIniPath);
     PackageImage = PackageImageRecord{};
     PackageDirectory = nullptr;
 }

@@ -1,0 +1,42 @@
+// The checks of fa2 lint, each a function of the update's model that
+// returns its findings; SortFindings puts them in report order.
+#pragma once
+
+#include "tools/fa2/lint/findings.h"
+#include "tools/fa2/lint/model.h"
+
+#include <vector>
+
+using LintCheck = std::vector<LintFinding> (*)(const UpdateModel& model);
+
+// The four [SETUP] keys that start-up needs; it stops at the first one
+// missing.
+std::vector<LintFinding> CheckIdentityKeys(const UpdateModel& model);
+// The installed SETUP.INI: the key the parse stops at, and why.
+std::vector<LintFinding> CheckSetupIni(const UpdateModel& model);
+// Variant prefixes that are not a digit, which no install variant selects.
+std::vector<LintFinding> CheckVariantPrefixes(const UpdateModel& model);
+// Entries the run refuses before it writes anything, in any variant
+// checked; and paths that fit only install folders shorter than the one
+// lint assumes.
+std::vector<LintFinding> CheckRefusedEntries(const UpdateModel& model);
+// Update entries whose member the package lacks, or no member can be.
+std::vector<LintFinding> CheckMembers(const UpdateModel& model);
+// Discs without a DiskCheckFile in the installed SETUP.INI.
+std::vector<LintFinding> CheckDiscs(const UpdateModel& model);
+// Keys the run never reads: behind a gap, past number 15, without the
+// leading zero.
+std::vector<LintFinding> CheckHiddenKeys(const UpdateModel& model);
+// No entry applies to any variant checked.
+std::vector<LintFinding> CheckSomethingApplies(const UpdateModel& model);
+// RequiredDiskSpace against the members' bytes that a variant writes.
+std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model);
+// Members that no entry writes.
+std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model);
+
+// Every check, in the order they run.
+inline constexpr LintCheck LintChecks[] = {
+    CheckIdentityKeys, CheckSetupIni,      CheckVariantPrefixes, CheckRefusedEntries,
+    CheckMembers,      CheckDiscs,         CheckHiddenKeys,      CheckSomethingApplies,
+    CheckDiskSpace,    CheckUnusedMembers,
+};
