@@ -69,6 +69,7 @@ static int ReadInstallSelect(int j, char* key, char* list) {
     }
     DiscIndex = 0;
     d.SelectUsesDiscs[j] = 0;
+    d.InstallFileCount[j] = 0;
     char* cursor = list;
     for (int k = 0; k < InstallFileCapacity; ++k) {
         if (!NextListToken(d.InstallFiles[j][k], cursor)) {
@@ -78,6 +79,7 @@ static int ReadInstallSelect(int j, char* key, char* list) {
             d.InstallFiles[j][k][0] = '\0';
             break;
         }
+        d.InstallFileCount[j] = k + 1;
         d.InstallFileDisc[j][k] = DiscIndex;
         if (DiscIndex != 0) {
             d.SelectUsesDiscs[j] = 1;

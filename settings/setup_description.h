@@ -25,6 +25,9 @@ struct SetupDescriptionRecord {
     PathBuffer InstallTitle[InstallSelectCapacity];
     PathBuffer InstallFiles[InstallSelectCapacity][InstallFileCapacity];
     int32_t InstallFileDisc[InstallSelectCapacity][InstallFileCapacity];
+    // How many names each list gave (a bare disc prefix gives an empty one,
+    // so the names alone cannot tell).
+    int32_t InstallFileCount[InstallSelectCapacity];
     uint32_t SelectUsesDiscs[InstallSelectCapacity];
     int32_t Shortcuts;
     PathBuffer Shortcut[ShortcutCapacity][ShortcutFieldCount];

@@ -2,15 +2,17 @@
 // the file on the scripted drive, and SelectUpdateEntries and
 // SelectCopyEntries form UpdateList and CopyList for several install
 // variants. Each list is checked against the keys read straight from the
-// profile reader, with the prefixes taken apart here, and every selected path
-// goes through the check that the run makes before it writes.
+// profile reader, with the prefixes taken apart here; then the check that
+// the run makes before it writes (CheckSelectedEntries, FindRefusedEntry)
+// judges every selected entry in two install folders, and every entry it
+// accepts must join to the folder whole.
 #include "common/services.h"
 #include "settings/profile.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/machine/machine.h"
 #include "updater/process_records.h"
 #include "updater/update_description.h"
-#include "updater/update_run.h"
+#include "updater/update_entries.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,16 +81,47 @@ const char* const InstallFolders[] = {"C:\\Games\\Starlight",
 
 // The pre-write check and the join agree: an entry that the check lets
 // through joins to the folder whole, never to the unusable path or a cut one.
-void CheckEntryAgainstJoin(const char* entry) {
+void CheckAcceptedJoin(const char* folder, const char* entry) {
+    PathBuffer joined;
+    InstallDestination(entry, joined);
+    fuzz::Require(std::string(joined) == std::string(folder) + "\\" + entry,
+                  "an entry that passes the check joins to its folder whole");
+}
+
+// The run's check of the selection in each install folder: every accepted
+// entry joins whole, and FindRefusedEntry names the first refused one,
+// update entries before copy entries.
+void CheckBeforeWriting() {
     for (const char* folder : InstallFolders) {
-        if (CheckEntryPath(entry, folder) != EntryAccepted) {
-            continue;
+        lstrcpyA(InstallRecord.InstPath, folder);
+        EntryCheckRecord check;
+        CheckSelectedEntries(&check);
+        RefusedEntryRecord refused;
+        const int accepted = FindRefusedEntry(&refused);
+        bool refusalSeen = false;
+        const auto judge = [&](EntryList list, int32_t slot, EntryRefusal refusal, const char* path,
+                               int32_t keyNumber) {
+            if (refusal == EntryAccepted) {
+                CheckAcceptedJoin(folder, path);
+                return;
+            }
+            if (!refusalSeen) {
+                refusalSeen = true;
+                fuzz::Require(!accepted && refused.List == list && refused.Slot == slot &&
+                                  refused.KeyNumber == keyNumber && refused.Reason == refusal,
+                              "FindRefusedEntry names the first entry the check refuses");
+            }
+        };
+        for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
+            judge(UpdateFileList, slot, check.Update[slot], UpdateList.Path[slot],
+                  UpdateList.KeyNumber[slot]);
         }
-        PathBuffer joined = {};
-        lstrcpyA(joined, folder);
-        AppendPathComponent(joined, entry);
-        fuzz::Require(std::string(joined) == std::string(folder) + "\\" + entry,
-                      "an entry that passes the check joins to its folder whole");
+        for (int32_t slot = 0; slot < CopyList.Count; ++slot) {
+            judge(CopyFileList, slot, check.Copy[slot], CopyList.Path[slot],
+                  CopyList.KeyNumber[slot]);
+        }
+        fuzz::Require(refusalSeen == !accepted,
+                      "FindRefusedEntry refuses exactly when the check refuses an entry");
     }
 }
 
@@ -98,7 +131,8 @@ bool Terminated(const PathBuffer& text) {
 
 void CheckUpdateList(const std::vector<std::string>& values, int32_t variant) {
     int32_t slot = 0;
-    for (const std::string& value : values) {
+    for (size_t number = 0; number < values.size(); ++number) {
+        const std::string& value = values[number];
         std::string entry;
         if (!ForVariant(value, variant, entry)) {
             continue;
@@ -108,7 +142,8 @@ void CheckUpdateList(const std::vector<std::string>& values, int32_t variant) {
                       "an update entry is its value after the variant prefix");
         fuzz::Require(UpdateList.NamePosition[slot] == NamePosition(entry),
                       "the member name starts after the entry's last backslash");
-        CheckEntryAgainstJoin(UpdateList.Path[slot]);
+        fuzz::Require(UpdateList.KeyNumber[slot] == static_cast<int32_t>(number),
+                      "an update entry keeps its key's number");
         ++slot;
     }
     fuzz::Require(slot == UpdateList.Count, "no update entry is selected twice or made up");
@@ -116,7 +151,8 @@ void CheckUpdateList(const std::vector<std::string>& values, int32_t variant) {
 
 void CheckCopyList(const std::vector<std::string>& values, int32_t variant) {
     int32_t slot = 0;
-    for (const std::string& value : values) {
+    for (size_t number = 0; number < values.size(); ++number) {
+        const std::string& value = values[number];
         std::string entry;
         if (!ForVariant(value, variant, entry)) {
             continue;
@@ -132,7 +168,8 @@ void CheckCopyList(const std::vector<std::string>& values, int32_t variant) {
         fuzz::Require(Terminated(CopyList.Path[slot]) && path == CopyList.Path[slot],
                       "a copy entry's path follows its prefixes");
         fuzz::Require(CopyList.DiscNumber[slot] == disc, "a copy entry's disc is its digit");
-        CheckEntryAgainstJoin(CopyList.Path[slot]);
+        fuzz::Require(CopyList.KeyNumber[slot] == static_cast<int32_t>(number),
+                      "a copy entry keeps its key's number");
         ++slot;
     }
     fuzz::Require(slot == CopyList.Count, "no copy entry is selected twice or made up");
@@ -163,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SelectCopyEntries();
         CheckUpdateList(updateValues, variant);
         CheckCopyList(copyValues, variant);
+        CheckBeforeWriting();
     }
     fuzz::Require(machine.boxes.empty(), "the selection shows no message");
     machine.ForgetObservations();

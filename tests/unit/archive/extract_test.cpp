@@ -170,6 +170,15 @@ TEST_F(ExtractTest, ReplacesAnExistingReadOnlyFile) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PLAIN.DAT"});
 }
 
+TEST(ActionAtDestination, FollowsTheDestinationsAttributes) {
+    EXPECT_EQ(ActionAtDestination(INVALID_FILE_ATTRIBUTES), DestinationCreated);
+    EXPECT_EQ(ActionAtDestination(FILE_ATTRIBUTE_NORMAL), DestinationReplaced);
+    EXPECT_EQ(ActionAtDestination(FILE_ATTRIBUTE_READONLY), DestinationReadOnlyReplaced);
+    EXPECT_EQ(ActionAtDestination(FILE_ATTRIBUTE_DIRECTORY), DestinationFolderInTheWay);
+    EXPECT_EQ(ActionAtDestination(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY),
+              DestinationFolderInTheWay);
+}
+
 TEST_F(ExtractTest, DirectoryAtTheDestinationIsLeftAloneSilently) {
     std::filesystem::create_directories(drive.Root() / "GAME/PACKED.DAT/inside");
     for (const char* member : {"PACKED.DAT", "PLAIN.DAT"}) {
@@ -241,7 +250,12 @@ struct DamageCase {
     const char* name;
     const char* member;
     std::function<void(ExtractTest&)> damage;
+    MemberDataFailure failure; // what ReadMemberData reports
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ExtractDamageTest : public ExtractTest, public testing::WithParamInterface<DamageCase> {};
 
@@ -255,6 +269,23 @@ TEST_P(ExtractDamageTest, IsReportedAndWritesNothing) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"TARGET.DAT"});
 }
 
+TEST_P(ExtractDamageTest, ReadMemberDataSaysWhy) {
+    const DamageCase& c = GetParam();
+    GetParam().damage(*this);
+    ULONGLONG offset = 0;
+    const PackageEntry* entry = FindPackageMember(PackageDirectory, c.member, &offset);
+    ASSERT_NE(entry, nullptr);
+    HGLOBAL block = nullptr;
+    MemberDataResult result;
+    EXPECT_EQ(
+        ReadMemberData(PackageImage.Data, PackageImage.Length, entry, offset, &block, &result),
+        nullptr);
+    EXPECT_EQ(result.Failure, c.failure);
+    if (block != nullptr) {
+        GlobalFree(block);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractDamageTest,
     testing::Values(
@@ -262,24 +293,29 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ExtractTest& t) {
                        PackageImage.Length =
                            t.Offset("PLAIN.DAT") + t.Entry("PLAIN.DAT").StoredSize - 1;
-                   }},
+                   },
+                   MemberOutsideImage},
         DamageCase{"PackedPastTheImage", "PACKED.DAT",
-                   [](ExtractTest& t) { PackageImage.Length = t.Offset("PACKED.DAT") + 4; }},
+                   [](ExtractTest& t) { PackageImage.Length = t.Offset("PACKED.DAT") + 4; },
+                   MemberOutsideImage},
         DamageCase{"StoredSizeWrapsTheOffset", "PLAIN.DAT",
-                   [](ExtractTest& t) { t.Entry("UPDATE.INI").StoredSize = 0xFFFFFFF8u; }},
+                   [](ExtractTest& t) { t.Entry("UPDATE.INI").StoredSize = 0xFFFFFFF8u; },
+                   MemberOutsideImage},
         DamageCase{"PlainSizeNotStoredSize", "PLAIN.DAT",
-                   [](ExtractTest& t) { t.Entry("PLAIN.DAT").Size += 1; }},
+                   [](ExtractTest& t) { t.Entry("PLAIN.DAT").Size += 1; }, MemberSizesDiffer},
         DamageCase{"PackedShorterThanSize", "PACKED.DAT",
-                   [](ExtractTest& t) { t.Entry("PACKED.DAT").Size += 1; }},
+                   [](ExtractTest& t) { t.Entry("PACKED.DAT").Size += 1; }, MemberBlockShort},
         DamageCase{"PackedLongerThanSize", "PACKED.DAT",
-                   [](ExtractTest& t) { t.Entry("PACKED.DAT").Size -= 1; }},
+                   [](ExtractTest& t) { t.Entry("PACKED.DAT").Size -= 1; }, MemberBlockDamaged},
         DamageCase{"PackedBlockCutShort", "PACKED.DAT",
-                   [](ExtractTest& t) { t.Entry("PACKED.DAT").StoredSize /= 2; }},
+                   [](ExtractTest& t) { t.Entry("PACKED.DAT").StoredSize /= 2; },
+                   MemberSizeBeyondBlock},
         DamageCase{"PackedBytesGarbled", "PACKED.DAT",
                    [](ExtractTest& t) {
                        DWORD offset = t.Offset("PACKED.DAT");
                        std::memset(t.image.data() + offset, 0xFF, t.Entry("PACKED.DAT").StoredSize);
-                   }}),
+                   },
+                   MemberBlockDamaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractTest, DecodeBlockThatCannotBeHadIsReported) {

@@ -372,16 +372,21 @@ TEST(StreamPackage, ABlockWhoseTurnComesWhileItIsSetAsideIsStillWritten) {
     EXPECT_EQ(out.bytes, WritePackage(members, false));
 }
 
+// A failed read ends the package on any number of threads: the failure
+// reaches the caller, no member is read twice, and the header is never
+// written. How many members other workers read while the failure unwinds
+// depends on the scheduler, so only one worker fixes the count: it takes
+// no member after the one that failed.
 TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
     const std::vector<PackageMemberSource> members = StreamedMembers();
     for (unsigned threads : {1u, 2u, 4u, 16u}) {
         SCOPED_TRACE(threads);
-        std::atomic<size_t> reads{0};
+        std::vector<std::atomic<int>> reads(members.size());
         RecordingOutput out;
         EXPECT_THROW(StreamPackage(
                          InfosOf(members),
                          [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
-                             ++reads;
+                             ++reads[index];
                              if (index == 4) {
                                  throw std::runtime_error("unreadable");
                              }
@@ -389,9 +394,13 @@ TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
                          },
                          out, false, BlockWriter::Greedy, threads),
                      std::runtime_error);
-        // No member is taken once the failure is known, and the header was
-        // never written.
-        EXPECT_LE(reads, 4u + threads);
+        for (size_t index = 0; index < members.size(); ++index) {
+            EXPECT_LE(reads[index], 1) << "member " << index;
+            if (threads == 1) {
+                EXPECT_EQ(reads[index], index <= 4 ? 1 : 0) << "member " << index;
+            }
+        }
+        EXPECT_EQ(reads[4], 1);
         EXPECT_TRUE(out.rewrites.empty());
         ASSERT_GE(out.bytes.size(), sizeof(PackageHeader));
         EXPECT_TRUE(std::all_of(out.bytes.begin(), out.bytes.begin() + sizeof(PackageHeader),
@@ -577,6 +586,46 @@ TEST_F(PackageTest, OpenPackageFromMemoryNeedsAHeader) {
     const BYTE nothing[1] = {};
     EXPECT_EQ(OpenPackage(nothing, 0, &result_), nullptr);
     EXPECT_EQ(result_.Failure, PackageTooShort);
+}
+
+// The one lookup of the program and fa2: whole names without regard to case,
+// the first of equal names, the offset that the stored sizes before it give.
+TEST_F(PackageTest, FindPackageMemberTakesTheFirstWholeNameIgnoringCase) {
+    std::vector<PackageMemberSource> members = SampleMembers();
+    members.push_back(Member("one.dat", {1, 2}, false, 8));
+    std::vector<uint8_t> package = WritePackage(members, false);
+    Directory directory = Open(Source::Memory, package);
+    ASSERT_TRUE(directory);
+    struct Case {
+        const char* name;
+        const char* found; // null: none
+        ULONGLONG offset;
+    };
+    // UPDATE.INI's block, EMPTY.DAT's nothing, ONE.DAT's byte raised to 16.
+    const ULONGLONG oneDat = 16 + AlignedStoredSize(PackageEntries(directory.get())[0].StoredSize);
+    const Case cases[] = {
+        {"UPDATE.INI", "UPDATE.INI", 16},
+        {"update.ini", "UPDATE.INI", 16},
+        {"One.Dat", "ONE.DAT", oneDat},
+        {"SIXTEEN.DAT", "SIXTEEN.DAT", oneDat + 16},
+        {"GAME\\ONE.DAT", nullptr, 0},
+        {"ONE.DA", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ULONGLONG offset = 12345;
+        const PackageEntry* entry = FindPackageMember(directory.get(), c.name, &offset);
+        if (c.found == nullptr) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->Name, c.found);
+        EXPECT_EQ(offset, c.offset);
+    }
+    ULONGLONG offset = 0;
+    EXPECT_EQ(FindPackageMember(nullptr, "UPDATE.INI", &offset), nullptr);
 }
 
 TEST_F(PackageTest, FindPackageResourceYieldsTheResourceBytes) {

@@ -171,6 +171,8 @@ struct RefusalCase {
     const char* name;
     std::vector<Change> changes;
     const char* message;
+    SetupRefusal reason;
+    const char* key; // SetupFailure.Key
 };
 
 class SetupRefusalTest : public SetupDescriptionTest,
@@ -179,6 +181,13 @@ class SetupRefusalTest : public SetupDescriptionTest,
 TEST_P(SetupRefusalTest, ShowsItsMessageAndFails) {
     EXPECT_EQ(Load(GetParam().changes), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetParam().message});
+}
+
+TEST_P(SetupRefusalTest, ReportsTheKeyAndWhy) {
+    MissingKeyQuiet = 1;
+    EXPECT_EQ(Load(GetParam().changes), 0);
+    EXPECT_EQ(SetupFailure.Reason, GetParam().reason);
+    EXPECT_STREQ(SetupFailure.Key, GetParam().key);
 }
 
 TEST_P(SetupRefusalTest, ValidationMessagesAreShownEvenWhenQuiet) {
@@ -191,23 +200,91 @@ TEST_P(SetupRefusalTest, ValidationMessagesAreShownEvenWhenQuiet) {
 }
 
 const RefusalCase RefusalCases[] = {
-    {"NoSetupBmp", {{"SetupBmp", ",a.bmp"}}, "SETUP.INI : SetupBmps エラー"},
-    {"FourSelects", {{"InstallSelects", "4"}}, "SETUP.INI : InstallSelect オーバー"},
-    {"NoInstallFile", {{"InstallFiles1", ",x.dat"}}, "SETUP.INI : InstallFiles1 エラー"},
-    {"ElevenShortcuts", {{"Shortcuts", "11"}}, "SETUP.INI : Shortcuts オーバー"},
-    {"OneShortcutField", {{"Shortcut0", "Game"}}, "SETUP.INI : Shortcut0 エラー"},
-    {"OneExecAppField", {{"ExecApp", "README.TXT"}}, "SETUP.INI : ExecApp エラー"},
-    {"NoCompanyName", {{"CompanyName", {}}}, "SETUP.INI : CompanyName キーが存在しません"},
-    {"NoGameTitle", {{"GameTitle", {}}}, "SETUP.INI : GameTitle キーが存在しません"},
-    {"NoGameDir", {{"GameDir", {}}}, "SETUP.INI : GameDir キーが存在しません"},
-    {"NoGameExe", {{"GameExe", {}}}, "SETUP.INI : GameExe キーが存在しません"},
-    {"EmptyUninstExe", {{"UninstExe", ""}}, "SETUP.INI : UninstExe キーが存在しません"},
-    {"NoSetupBmpKey", {{"SetupBmp", {}}}, "SETUP.INI : SetupBmp キーが存在しません"},
-    {"NoInstallSelects", {{"InstallSelects", {}}}, "SETUP.INI : InstallSelects キーが存在しません"},
-    {"NoInstallTitle1", {{"InstallTitle1", {}}}, "SETUP.INI : InstallTitle1 キーが存在しません"},
-    {"NoInstallFiles0", {{"InstallFiles0", {}}}, "SETUP.INI : InstallFiles0 キーが存在しません"},
-    {"NoShortcuts", {{"Shortcuts", {}}}, "SETUP.INI : Shortcuts キーが存在しません"},
-    {"NoShortcut0", {{"Shortcut0", {}}}, "SETUP.INI : Shortcut0 キーが存在しません"},
+    {"NoSetupBmp",
+     {{"SetupBmp", ",a.bmp"}},
+     "SETUP.INI : SetupBmps エラー",
+     SetupListEmpty,
+     "SetupBmp"},
+    {"FourSelects",
+     {{"InstallSelects", "4"}},
+     "SETUP.INI : InstallSelect オーバー",
+     SetupCountOver,
+     "InstallSelects"},
+    {"NoInstallFile",
+     {{"InstallFiles1", ",x.dat"}},
+     "SETUP.INI : InstallFiles1 エラー",
+     SetupListEmpty,
+     "InstallFiles1"},
+    {"ElevenShortcuts",
+     {{"Shortcuts", "11"}},
+     "SETUP.INI : Shortcuts オーバー",
+     SetupCountOver,
+     "Shortcuts"},
+    {"OneShortcutField",
+     {{"Shortcut0", "Game"}},
+     "SETUP.INI : Shortcut0 エラー",
+     SetupFieldsMissing,
+     "Shortcut0"},
+    {"OneExecAppField",
+     {{"ExecApp", "README.TXT"}},
+     "SETUP.INI : ExecApp エラー",
+     SetupFieldsMissing,
+     "ExecApp"},
+    {"NoCompanyName",
+     {{"CompanyName", {}}},
+     "SETUP.INI : CompanyName キーが存在しません",
+     SetupKeyMissing,
+     "CompanyName"},
+    {"NoGameTitle",
+     {{"GameTitle", {}}},
+     "SETUP.INI : GameTitle キーが存在しません",
+     SetupKeyMissing,
+     "GameTitle"},
+    {"NoGameDir",
+     {{"GameDir", {}}},
+     "SETUP.INI : GameDir キーが存在しません",
+     SetupKeyMissing,
+     "GameDir"},
+    {"NoGameExe",
+     {{"GameExe", {}}},
+     "SETUP.INI : GameExe キーが存在しません",
+     SetupKeyMissing,
+     "GameExe"},
+    {"EmptyUninstExe",
+     {{"UninstExe", ""}},
+     "SETUP.INI : UninstExe キーが存在しません",
+     SetupKeyMissing,
+     "UninstExe"},
+    {"NoSetupBmpKey",
+     {{"SetupBmp", {}}},
+     "SETUP.INI : SetupBmp キーが存在しません",
+     SetupKeyMissing,
+     "SetupBmp"},
+    {"NoInstallSelects",
+     {{"InstallSelects", {}}},
+     "SETUP.INI : InstallSelects キーが存在しません",
+     SetupKeyMissing,
+     "InstallSelects"},
+    {"NoInstallTitle1",
+     {{"InstallTitle1", {}}},
+     "SETUP.INI : InstallTitle1 キーが存在しません",
+     SetupKeyMissing,
+     "InstallTitle1"},
+    {"NoInstallFiles0",
+     {{"InstallFiles0", {}}},
+     "SETUP.INI : InstallFiles0 キーが存在しません",
+     SetupKeyMissing,
+     "InstallFiles0"},
+    {"NoShortcuts",
+     {{"Shortcuts", {}}},
+     "SETUP.INI : Shortcuts キーが存在しません",
+     SetupKeyMissing,
+     "Shortcuts"},
+    {"NoShortcut0",
+     {{"Shortcut0", {}}},
+     "SETUP.INI : Shortcut0 キーが存在しません",
+     SetupKeyMissing,
+     "Shortcut0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupRefusalTest, testing::ValuesIn(RefusalCases),
@@ -312,7 +389,23 @@ INSTANTIATE_TEST_SUITE_P(Counts, SetupBmpListTest,
 TEST_F(SetupDescriptionTest, InstallFilesStoresAtMostForty) {
     ASSERT_EQ(Load({{"InstallFiles0", Join(Names(45, "f"))}}), 1);
     EXPECT_STREQ(D().InstallFiles[0][39], "f39");
+    EXPECT_EQ(D().InstallFileCount[0], 40);
     EXPECT_STREQ(D().InstallFiles[1][0], "x.dat");
+    EXPECT_EQ(D().InstallFileCount[1], 1);
+}
+
+TEST_F(SetupDescriptionTest, InstallFileCountIncludesTheEmptyNameOfABarePrefix) {
+    ASSERT_EQ(Load({{"InstallFiles0", "a.dat,2:,b.dat"}}), 1);
+    EXPECT_EQ(D().InstallFileCount[0], 3);
+    EXPECT_STREQ(D().InstallFiles[0][1], "");
+    EXPECT_STREQ(D().InstallFiles[0][2], "b.dat");
+}
+
+TEST_F(SetupDescriptionTest, AcceptedDescriptionLeavesNoFailure) {
+    ASSERT_EQ(Load({{"Shortcuts", "11"}}), 0);
+    ASSERT_EQ(Load({}), 1);
+    EXPECT_EQ(SetupFailure.Reason, SetupAccepted);
+    EXPECT_STREQ(SetupFailure.Key, "");
 }
 
 TEST_F(SetupDescriptionTest, UninstallListStoresAtMostTwenty) {

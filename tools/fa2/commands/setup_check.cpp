@@ -5,6 +5,7 @@
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/program/missing_key_quiet.h"
 #include "tools/fa2/program/program_boxes.h"
 #include "tools/fa2/program/program_files.h"
 
@@ -39,23 +40,6 @@ void PrintList(const char* key, const PathBuffer* items, int count,
     }
 }
 
-// How many names the parse stored for a list key. The names cannot tell:
-// a bare disc prefix stores an empty one in the middle of a list. So the
-// value is split again with the updater's own token reader.
-int StoredNameCount(const std::string& key, int capacity) {
-    char list[TextBufferSize];
-    if (!ReadSetupString(key.c_str(), list, sizeof list)) {
-        return 0;
-    }
-    char* cursor = list;
-    PathBuffer name;
-    int count = 0;
-    while (count < capacity && NextListToken(name, cursor)) {
-        ++count;
-    }
-    return count;
-}
-
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
@@ -78,8 +62,7 @@ void PrintDescription() {
                   << "InstallSize" << select << ": " << d.InstallSize[j] << '\n'
                   << "SelectUsesDiscs" << select << ": " << d.SelectUsesDiscs[j] << '\n';
         const std::string key = "InstallFiles" + select;
-        PrintList(key.c_str(), d.InstallFiles[j], StoredNameCount(key, InstallFileCapacity),
-                  d.InstallFileDisc[j]);
+        PrintList(key.c_str(), d.InstallFiles[j], d.InstallFileCount[j], d.InstallFileDisc[j]);
     }
     std::cout << "DefaultSelect: " << d.DefaultSelect << '\n'
               << "Shortcuts: " << d.Shortcuts << '\n';
@@ -125,8 +108,7 @@ int RunSetupCheck(const SetupCheckOptions& options) {
         throw ToolError(options.path, "the path is too long for the updater's buffers");
     }
     std::snprintf(SetupIniPath, sizeof SetupIniPath, "%s%s", folder.c_str(), name->c_str());
-    MissingKeyQuiet = options.quietMissing ? 1 : 0;
-
+    const MissingKeyQuietScope quiet(options.quietMissing ? 1 : 0);
     if (LoadSetupDescription()) {
         PrintDescription();
         return 0;
@@ -135,8 +117,8 @@ int RunSetupCheck(const SetupCheckOptions& options) {
         std::cout << Show(box.caption.c_str()) << ": " << Show(box.text.c_str()) << '\n';
     }
     if (ShownProgramBoxes().empty()) {
-        PrintProblem(options.path,
-                     "refused without a message (a required key is missing or empty)");
+        PrintProblem(options.path, std::string("refused without a message: ") + SetupFailure.Key +
+                                       ": " + SetupRefusalText(SetupFailure.Reason));
     }
     return 1;
 }
