@@ -181,11 +181,18 @@ std::vector<LintFinding> CheckMembers(const UpdateModel& model) {
             continue;
         }
         if (model.hasPackage && !entry.memberFound) {
-            findings.push_back(Finding(
-                model.iniLabel, key,
-                Text("member ", Utf8(name), " is not in the package: the updater stops here with ",
-                     Quoted(MemberMissingMessage), " after writing the entries before it"),
-                true, EntryOrder(entry.list, entry.number)));
+            // With OverwriteOnly, the run passes the entry over where nothing
+            // is at its destination, and stops where a file is.
+            const std::string where =
+                model.overwriteOnly
+                    ? Text(" where install folder\\", Utf8(entry.path), " exists (OverwriteOnly)")
+                    : "";
+            findings.push_back(
+                Finding(model.iniLabel, key,
+                        Text("member ", Utf8(name),
+                             " is not in the package: the updater stops here", where, " with ",
+                             Quoted(MemberMissingMessage), " after writing the entries before it"),
+                        true, EntryOrder(entry.list, entry.number)));
         }
     }
     return findings;

@@ -198,6 +198,7 @@ UpdateModel ReadUpdateModel(std::string iniLabel, std::string packageLabel, std:
     CollectVariants(model);
     RunVariants(model);
     ReadMembers(model);
+    model.overwriteOnly = ReadOverwriteOnly() != 0;
     PathBuffer value;
     model.requiredPresent =
         ReadProfileString("UPDATE", "RequiredDiskSpace", value, PathBufferSize, UpdateIniPath) != 0;

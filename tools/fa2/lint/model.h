@@ -78,6 +78,7 @@ struct UpdateModel {
     std::vector<VariantRun> runs;  // one per variant
     bool hasPackage = false;
     std::vector<MemberUse> members;
+    bool overwriteOnly = false; // OverwriteOnly as the run reads it
     bool requiredPresent = false;
     uint32_t required = 0; // RequiredDiskSpace as the run reads it
 };

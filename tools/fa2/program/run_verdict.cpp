@@ -89,6 +89,21 @@ RunVerdict PredictUpdateRun(bool destinationsKnown) {
                             ", where the member would be written",
                         {WriteFailedMessage}, written);
         }
+        // Nothing creates the folders of an entry's path: a file cannot be
+        // written into one that is not there.
+        if (destinationsKnown && UpdateList.NamePosition[slot] > 0) {
+            const std::string folder(path, static_cast<size_t>(UpdateList.NamePosition[slot] - 1));
+            PathBuffer folderPath;
+            InstallDestination(folder.c_str(), folderPath);
+            const DWORD folderAttributes = GetFileAttributesA(folderPath);
+            if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+                (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                return Stop(Outcome::StopsAfterWriting, key,
+                            "the folder install folder\\" + Utf8(folder.c_str()) +
+                                " is not there, and nothing creates it",
+                            {WriteFailedMessage}, written);
+            }
+        }
         written.push_back(key);
     }
 

@@ -28,8 +28,9 @@ struct RunVerdict {
 // The verdict for the install variant and install folder of InstallRecord,
 // UPDATE.INI at UpdateIniPath and PackageDirectory (null: members are not
 // looked up). With destinationsKnown, the install folder is the real one and
-// what stands at each destination counts; without, destinations are taken
-// as existing files. Leaves UpdateList and CopyList as the run selects them.
+// what stands at each destination counts (a folder in the way, a folder of
+// the path that is not there); without, destinations are taken as existing
+// files. Leaves UpdateList and CopyList as the run selects them.
 RunVerdict PredictUpdateRun(bool destinationsKnown);
 
 // The verdict as one line: "the update goes through ...", or "the updater
