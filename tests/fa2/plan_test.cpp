@@ -2,41 +2,19 @@
 // in a scratch folder and on the demo package.
 #include "archive/package_writer.h"
 #include "platform/cp932.h"
+#include "tests/fa2/tool_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PlanResult {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 std::string Utf8(const std::string& cp932Text) {
     return *cp932::ToUtf8(cp932Text);
-}
-
-std::string Quote(const std::string& argument) {
-    std::string quoted = "'";
-    for (char c : argument) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class PlanTest : public ::testing::Test {
@@ -54,15 +32,9 @@ class PlanTest : public ::testing::Test {
         std::ofstream(Path(relative), std::ios::binary) << bytes;
     }
 
-    PlanResult Plan(const std::vector<std::string>& arguments) const {
-        std::string command = Quote(FA2_TOOL_PATH) + " plan";
-        for (const std::string& argument : arguments) {
-            command += " " + Quote(argument);
-        }
-        command += " >" + Quote(Path("out.txt")) + " 2>" + Quote(Path("err.txt"));
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(Path("out.txt")),
-                ReadText(Path("err.txt"))};
+    fa2test::ToolResult Plan(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "plan");
+        return fa2test::RunFa2(arguments, root_);
     }
 
     // A package of UPDATE.INI (code page 932 text) and the named members.
@@ -89,7 +61,7 @@ const std::string SetupSection = "[SETUP]\r\n"
                                  "GameDir=STARLIGHT\r\n";
 
 TEST_F(PlanTest, DemoPackageForTheInstalledDemoGame) {
-    const PlanResult result =
+    const fa2test::ToolResult result =
         Plan({DEMO_PACKAGE, "--mode", "1", "--install-dir", DEMO_GAME_FOLDER});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -131,7 +103,7 @@ TEST_F(PlanTest, UpdateIniWithVariantsDiscsAndRefusedEntries) {
                                        "CopyFile01=1,0:EXTRA.TXT\r\n"
                                        "CopyFile02=3,2:VOICE\r\n"
                                        "CopyFile03=x:BAD\r\n");
-    const PlanResult result =
+    const fa2test::ToolResult result =
         Plan({Path("UPDATE.INI").string(), "--mode", "1", "--setup", Path("SETUP.INI").string()});
     ASSERT_EQ(result.exitCode, 1) << result.err;
     const std::string entries = result.out.substr(result.out.find("RequiredDiskSpace"));
@@ -166,7 +138,7 @@ TEST_F(PlanTest, EntriesThatWouldNotReachTheFileTheyNameAreRefused) {
                             "\r\n"
                             "CopyFile00=1:MOVIE\r\n"
                             "CopyFile01=1:MOVIE:EVIL\r\n");
-    const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
+    const fa2test::ToolResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
     ASSERT_EQ(result.exitCode, 1) << result.err;
     const std::string entries = result.out.substr(result.out.find("UpdateFile00"));
     // The install folder is C:\, which leaves 255 bytes for a path.
@@ -205,7 +177,8 @@ TEST_F(PlanTest, MissingMemberAndOverwriteOnlyDestinations) {
         WritePackageFile(SetupSection + "[UPDATE]\r\nOverwriteOnly=1\r\nUpdateFile00=scene.pak\r\n"
                                         "UpdateFile01=NEW.DAT\r\nUpdateFile02=GONE.DAT\r\n",
                          {"SCENE.PAK", "GONE.DAT"});
-    const PlanResult result = Plan({package, "--mode", "0", "--install-dir", Path("game")});
+    const fa2test::ToolResult result =
+        Plan({package, "--mode", "0", "--install-dir", Path("game")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string entries = result.out.substr(result.out.find("UpdateFile00"));
     EXPECT_EQ(entries,
@@ -222,7 +195,7 @@ TEST_F(PlanTest, MissingMemberAndOverwriteOnlyDestinations) {
 // plan reports as the program shows it.
 TEST_F(PlanTest, RequiredKeyMissingExitsWithOneAndTheProgramsMessage) {
     Write("UPDATE.INI", "[SETUP]\r\nCompanyName=H\r\nGameTitle=T\r\nGameDir=D\r\n");
-    const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
+    const fa2test::ToolResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "fa2: " + Path("UPDATE.INI").string() + ": " +
                               Utf8("INSTCMMN: SETUP : GameClass キーが存在しません") + "\n");
@@ -230,7 +203,7 @@ TEST_F(PlanTest, RequiredKeyMissingExitsWithOneAndTheProgramsMessage) {
 
 TEST_F(PlanTest, NothingForTheVariantIsTheVerdict) {
     Write("UPDATE.INI", SetupSection + "[UPDATE]\r\nUpdateFile00=2,A.DAT\r\n");
-    const PlanResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
+    const fa2test::ToolResult result = Plan({Path("UPDATE.INI").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.substr(result.out.find("UpdateFile00")),
@@ -243,7 +216,7 @@ TEST_F(PlanTest, NothingForTheVariantIsTheVerdict) {
 TEST_F(PlanTest, PackageWithoutUpdateIniShowsBothMessages) {
     const std::vector<uint8_t> bytes = WritePackage({{"A.DAT", {'a'}, {}, true}}, false);
     Write("NOINI.FA2", std::string(bytes.begin(), bytes.end()));
-    const PlanResult result = Plan({Path("NOINI.FA2").string(), "--mode", "1"});
+    const fa2test::ToolResult result = Plan({Path("NOINI.FA2").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);
     const std::string file = "fa2: " + Path("NOINI.FA2").string() + ": ";
     EXPECT_EQ(result.err, file + "UPDATE: Can't Find File in Resource !!\n" + file +
@@ -251,7 +224,7 @@ TEST_F(PlanTest, PackageWithoutUpdateIniShowsBothMessages) {
 }
 
 TEST_F(PlanTest, MissingInputNamesTheFile) {
-    const PlanResult result = Plan({Path("NONE.FA2").string(), "--mode", "1"});
+    const fa2test::ToolResult result = Plan({Path("NONE.FA2").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("fa2: " + Path("NONE.FA2").string() + ": "), std::string::npos);
 }

@@ -4,13 +4,12 @@
 // agree with each other and with the row.
 #include "tests/program/program_fixture.h"
 
+#include "tests/fa2/tool_runner.h"
+
 #include "platform/cp932.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -48,41 +47,14 @@ void PrintTo(const VerdictCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& argument) {
-    std::string quoted = "'";
-    for (char c : argument) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Utf8(const std::string& cp932Text) {
     return cp932::ToUtf8Lossy(cp932Text);
 }
 
 class VerdictTest : public ProgramTest, public ::testing::WithParamInterface<VerdictCase> {
   protected:
-    ToolRun Fa2(const std::vector<std::string>& arguments) const {
-        std::string command = Quote(FA2_TOOL_PATH);
-        for (const std::string& argument : arguments) {
-            command += " " + Quote(argument);
-        }
-        const fs::path out = drive.Root() / "fa2-out.txt";
-        const fs::path err = drive.Root() / "fa2-err.txt";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    fa2test::ToolResult Fa2(const std::vector<std::string>& arguments) const {
+        return fa2test::RunFa2(arguments, drive.Root());
     }
 
     struct UpdateEntry {
@@ -120,7 +92,7 @@ class VerdictTest : public ProgramTest, public ::testing::WithParamInterface<Ver
                 });
             const fs::path host = machine.HostPath(std::string(InstallFolder) + "\\" + entry.path);
             if (member != members.end() && !host.empty() && fs::is_regular_file(host) &&
-                ReadText(host) == std::string(member->data.begin(), member->data.end())) {
+                fa2test::ReadBytes(host) == member->data) {
                 written.push_back(entry.key);
             }
         }
@@ -154,9 +126,9 @@ TEST_P(VerdictTest, ProgramPlanAndLintAgree) {
     const std::string mode = "1";
 
     // fa2 reads the update before the program changes the install folder.
-    const ToolRun plan = Fa2({"plan", packageFile.string(), "--mode", mode, "--install-dir",
-                              InstallHostPath("").string()});
-    const ToolRun lint = Fa2({"lint", packageFile.string(), "--mode", mode});
+    const fa2test::ToolResult plan = Fa2({"plan", packageFile.string(), "--mode", mode,
+                                          "--install-dir", InstallHostPath("").string()});
+    const fa2test::ToolResult lint = Fa2({"lint", packageFile.string(), "--mode", mode});
 
     presses = {Next, Next, Next};
     const int exitCode = Run();
