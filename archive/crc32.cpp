@@ -37,3 +37,20 @@ DWORD Crc32Continue(DWORD crc, const BYTE* data, DWORD length) {
 DWORD Crc32(const BYTE* data, DWORD length) {
     return Crc32Continue(0, data, length);
 }
+
+DWORD RecordedCrc32(const BYTE* record) {
+    return DWORD{record[0]} | DWORD{record[1]} << 8 | DWORD{record[2]} << 16 |
+           DWORD{record[3]} << 24;
+}
+
+IntegrityCheck CheckIntegrityRecord(const BYTE* record, DWORD recordLength, const BYTE* package,
+                                    DWORD packageLength) {
+    if (record == nullptr || recordLength == 0) {
+        return IntegrityAbsent;
+    }
+    if (recordLength != IntegrityRecordSize) {
+        return IntegrityWrongSize;
+    }
+    return Crc32(package, packageLength) == RecordedCrc32(record) ? IntegrityMatches
+                                                                  : IntegrityMismatch;
+}

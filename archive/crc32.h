@@ -14,3 +14,12 @@ DWORD Crc32Continue(DWORD crc, const BYTE* data, DWORD length);
 // little-endian, in the same language as the package.
 constexpr int IntegrityResourceId = 103;
 constexpr DWORD IntegrityRecordSize = 4;
+
+// What start-up makes of the integrity record: without one (no record, or an
+// empty one) the package runs unchecked; a record of another size, or one
+// that is not the package's CRC-32, is damage.
+enum IntegrityCheck { IntegrityAbsent, IntegrityMatches, IntegrityWrongSize, IntegrityMismatch };
+IntegrityCheck CheckIntegrityRecord(const BYTE* record, DWORD recordLength, const BYTE* package,
+                                    DWORD packageLength);
+// The CRC-32 that a record of IntegrityRecordSize bytes holds.
+DWORD RecordedCrc32(const BYTE* record);

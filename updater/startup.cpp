@@ -34,23 +34,14 @@ int PrepareUpdateIniPath() {
 }
 
 // The package against its integrity record ("UPDATE" 103: the CRC-32 of the
-// package's bytes, 4 bytes little-endian), where the program carries one, so
-// that a damaged download never writes into the game. A program without the
-// record (or with an empty one) runs as it is; a record of another size
-// counts as damage.
+// package's bytes), where the program carries one, so that a damaged
+// download never writes into the game (CheckIntegrityRecord).
 int PackageIntact(HINSTANCE instance, const BYTE* image, DWORD length) {
     DWORD recordLength = 0;
     const BYTE* record = FindPackageResource(instance, MAKEINTRESOURCEA(IntegrityResourceId),
                                              UpdateResourceType, &recordLength);
-    if (record == nullptr) {
-        return 1;
-    }
-    if (recordLength != IntegrityRecordSize) {
-        return 0;
-    }
-    const DWORD expected =
-        DWORD{record[0]} | DWORD{record[1]} << 8 | DWORD{record[2]} << 16 | DWORD{record[3]} << 24;
-    return Crc32(image, length) == expected;
+    IntegrityCheck check = CheckIntegrityRecord(record, recordLength, image, length);
+    return check == IntegrityAbsent || check == IntegrityMatches;
 }
 
 // InstallRecord from HKEY_CURRENT_USER\Software\<CompanyName>\<GameDir>.
@@ -59,7 +50,7 @@ int PackageIntact(HINSTANCE instance, const BYTE* image, DWORD length) {
 // empty one, which would make every install path relative to the current
 // folder.
 int ReadInstallRecord(char* text) {
-    wsprintfA(text, "Software\\%s\\%s", SetupDescription.CompanyName, SetupDescription.GameDir);
+    wsprintfA(text, InstallKeyFormat, SetupDescription.CompanyName, SetupDescription.GameDir);
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, text, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return 0;

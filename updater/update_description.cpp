@@ -66,13 +66,6 @@ const char* MemberNameOf(const char* path) {
 
 namespace {
 
-constexpr const char* UpdateSection = "UPDATE";
-
-// One [UPDATE] value of "UPDATE.INI" into a PathBuffer; 0 when missing or empty.
-int ReadUpdateValue(const char* key, char* value) {
-    return ReadProfileString(UpdateSection, key, value, PathBufferSize, UpdateIniPath);
-}
-
 int IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -154,6 +147,10 @@ int IsAsciiLetter(char c) {
 
 } // namespace
 
+int ReadUpdateValue(const char* key, char* value) {
+    return ReadProfileString(UpdateIniUpdateSection, key, value, PathBufferSize, UpdateIniPath);
+}
+
 int ReadListEntry(EntryList list, int number, char* key, char* value, const char*& entry) {
     FormatListKey(key, list, number);
     if (!ReadUpdateValue(key, value)) {
@@ -172,11 +169,11 @@ int32_t ReadUpdateNumber(const char* key) {
 }
 
 uint32_t ReadRequiredDiskSpace() {
-    return static_cast<uint32_t>(ReadUpdateNumber("RequiredDiskSpace"));
+    return static_cast<uint32_t>(ReadUpdateNumber(RequiredDiskSpaceKey));
 }
 
 int ReadOverwriteOnly() {
-    return ReadUpdateNumber("OverwriteOnly") != 0;
+    return ReadUpdateNumber(OverwriteOnlyKey) != 0;
 }
 
 EntryRefusal CheckEntryPath(const char* path, const char* folder) {
@@ -224,8 +221,8 @@ int ReadUpdateIdentity() {
         SetupDescription.CompanyName, SetupDescription.GameTitle, SetupDescription.GameClass,
         SetupDescription.GameDir};
     for (int i = 0; i < UpdateIdentityKeyCount; ++i) {
-        if (!ReadProfileString("SETUP", UpdateIdentityKeys[i], fields[i], PathBufferSize,
-                               UpdateIniPath)) {
+        if (!ReadProfileString(UpdateIniSetupSection, UpdateIdentityKeys[i], fields[i],
+                               PathBufferSize, UpdateIniPath)) {
             return 0;
         }
     }
@@ -234,7 +231,9 @@ int ReadUpdateIdentity() {
 
 void ReadUpdateOnlyValues() {
     GameTitleA[0] = 0;
-    ReadProfileString("SETUP", "GameTitleA", GameTitleA, PathBufferSize, UpdateIniPath);
+    ReadProfileString(UpdateIniSetupSection, "GameTitleA", GameTitleA, PathBufferSize,
+                      UpdateIniPath);
     InstallVersion[0] = 0;
-    ReadProfileString("SETUP", "InstallVersion", InstallVersion, PathBufferSize, UpdateIniPath);
+    ReadProfileString(UpdateIniSetupSection, "InstallVersion", InstallVersion, PathBufferSize,
+                      UpdateIniPath);
 }

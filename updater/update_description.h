@@ -58,6 +58,22 @@ const char* MemberNameOf(const char* path);
 extern PathBuffer GameTitleA;     // a second window title of the running game
 extern PathBuffer InstallVersion; // the version shown in WindowTitle
 
+// The two sections of "UPDATE.INI".
+constexpr const char* UpdateIniSetupSection = "SETUP";
+constexpr const char* UpdateIniUpdateSection = "UPDATE";
+
+// The two switches of [UPDATE].
+constexpr const char* RequiredDiskSpaceKey = "RequiredDiskSpace";
+constexpr const char* OverwriteOnlyKey = "OverwriteOnly";
+
+// One [UPDATE] value of "UPDATE.INI" at UpdateIniPath into a PathBuffer; 0
+// when missing or empty.
+int ReadUpdateValue(const char* key, char* value);
+
+// The installed game's registry key under HKEY_CURRENT_USER, from
+// CompanyName and GameDir.
+constexpr const char* InstallKeyFormat = "Software\\%s\\%s";
+
 // The four required [SETUP] keys of "UPDATE.INI", in the order they are read.
 constexpr int UpdateIdentityKeyCount = 4;
 extern const char* const UpdateIdentityKeys[UpdateIdentityKeyCount];

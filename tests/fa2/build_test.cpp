@@ -237,14 +237,15 @@ TEST_F(BuildTest, RefusalsNameTheCauseAndLeaveTheOutputAlone) {
     }
 }
 
-// An UPDATE.EXE as another tool made it: the package and record as given.
+// An UPDATE.EXE as another tool made it: the package and record as given
+// (none: no record).
 std::vector<uint8_t> ImageWith(const std::vector<uint8_t>& package, bool signedImage,
-                               const std::vector<uint8_t>& record) {
+                               const std::optional<std::vector<uint8_t>>& record) {
     petest::TestImageOptions options;
     options.resources = petest::ProgramResources();
     options.resources.push_back({"UPDATE", 0, 102, 1041, package});
-    if (!record.empty()) {
-        options.resources.push_back({"UPDATE", 0, 103, 1041, record});
+    if (record) {
+        options.resources.push_back({"UPDATE", 0, 103, 1041, *record});
     }
     options.certificate = signedImage;
     return petest::BuildTestImage(options);
@@ -270,10 +271,14 @@ TEST_F(BuildTest, TestReportsWhatTheImageCarries) {
     const Case cases[] = {
         {"signed", ImageWith(package, true, RecordOf(package)), 0,
          "image: an Authenticode signature is attached (64 bytes"},
-        {"no record", ImageWith(package, false, {}), 0, "image: no integrity record"},
+        {"no record", ImageWith(package, false, std::nullopt), 0, "image: no integrity record"},
+        // The program runs a package with an empty record unchecked.
+        {"empty record", ImageWith(package, false, std::vector<uint8_t>{}), 0,
+         "image: an empty integrity record (\"UPDATE\" 103): the program runs the package "
+         "unchecked"},
         {"flipped package byte", ImageWith(flipped, false, RecordOf(package)), 1,
          "the package does not match its integrity record"},
-        {"short record", ImageWith(package, false, {1, 2}), 1,
+        {"short record", ImageWith(package, false, std::vector<uint8_t>{1, 2}), 1,
          "the integrity record \"UPDATE\" 103 holds 2 bytes, not 4"},
     };
     for (const Case& test : cases) {
@@ -284,6 +289,17 @@ TEST_F(BuildTest, TestReportsWhatTheImageCarries) {
         EXPECT_NE(text.find(test.expected), std::string::npos) << test.name << "\n" << text;
         EXPECT_EQ(ListedNames("UPDATE.EXE"), (std::vector<std::string>{"UPDATE.INI", "A.PAK"}))
             << test.name;
+    }
+    // Where start-up refuses the package, lint and plan say so and stop there.
+    WriteBytes(Path("UPDATE.EXE"), ImageWith(flipped, false, RecordOf(package)));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"lint", "UPDATE.EXE"},
+          std::vector<std::string>{"plan", "UPDATE.EXE", "--mode", "1"}}) {
+        const ToolResult result = Run(command);
+        EXPECT_EQ(result.exitCode, 1) << command[0];
+        EXPECT_EQ(result.err, "fa2: UPDATE.EXE: the package does not match its integrity record: "
+                              "the updater stops at start-up with \"UPDATE.FA2 is damaged\"\n")
+            << command[0];
     }
     // A broken PE checksum is a finding too.
     std::vector<uint8_t> image = ImageWith(package, false, RecordOf(package));

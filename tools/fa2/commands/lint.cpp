@@ -31,7 +31,8 @@ std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     }
     const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
     if (pe::LooksLikeImage(bytes)) {
-        return LintPackage(options.source, PackageFromImage(options.source, bytes), options.lint);
+        return LintPackage(options.source, StartupPackageFromImage(options.source, bytes),
+                           options.lint);
     }
     return IsPackage(bytes) ? LintPackage(options.source, bytes, options.lint)
                             : LintUpdateIni(options.source, options.lint);

@@ -68,7 +68,7 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
                       const ScratchDrive& scratch) {
     std::vector<uint8_t> bytes = ReadWholeFile(options.input);
     if (pe::LooksLikeImage(bytes)) {
-        bytes = PackageFromImage(options.input, bytes);
+        bytes = StartupPackageFromImage(options.input, bytes);
     }
     if (!IsPackage(bytes)) {
         PlaceUpdateIni(scratch, bytes);
@@ -231,9 +231,9 @@ void RunPlan(const PlanOptions& options) {
     PrintField("GameDir", Utf8(SetupDescription.GameDir));
     PrintField("GameTitleA", OrNone(GameTitleA));
     PrintField("InstallVersion", OrNone(InstallVersion));
-    PrintField("Registry key", "HKEY_CURRENT_USER\\Software\\" +
-                                   Utf8(SetupDescription.CompanyName) + "\\" +
-                                   Utf8(SetupDescription.GameDir));
+    char installKey[TextBufferSize];
+    wsprintfA(installKey, InstallKeyFormat, SetupDescription.CompanyName, SetupDescription.GameDir);
+    PrintField("Registry key", "HKEY_CURRENT_USER\\" + Utf8(installKey));
     PrintField("InstMode", std::to_string(options.mode));
 
     const bool setupLoaded = LoadInstalledSetup(options, scratch);
@@ -242,10 +242,10 @@ void RunPlan(const PlanOptions& options) {
         PrintField("Installed class", Utf8(SetupDescription.GameClass));
     }
     const uint32_t required = ReadRequiredDiskSpace();
-    PrintField("RequiredDiskSpace",
+    PrintField(RequiredDiskSpaceKey,
                required == 0 ? "no check" : std::to_string(required) + " bytes");
     const bool overwriteOnly = ReadOverwriteOnly() != 0;
-    PrintField("OverwriteOnly", overwriteOnly ? "on" : "off");
+    PrintField(OverwriteOnlyKey, overwriteOnly ? "on" : "off");
 
     const RunVerdict verdict = PredictUpdateRun(!options.installDir.empty());
     EntryCheckRecord check;

@@ -161,23 +161,28 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     } else {
         say("manifest present");
     }
-    const pe::ResourceData* record =
-        pe::FindResourceData(tree, UpdateType, IntegrityName, pe::JapaneseLanguage);
-    if (record == nullptr) {
-        say("no integrity record (\"UPDATE\" 103): the program runs the package unchecked");
-    } else if (record->bytes.size() != IntegrityRecordSize) {
+    const ImageIntegrity integrity = IntegrityOfImage(tree, file.bytes);
+    const std::string crc = Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size())));
+    switch (integrity.check) {
+    case IntegrityAbsent:
+        say(std::string(integrity.record.empty() &&
+                                pe::FindResourceData(tree, UpdateType, IntegrityName,
+                                                     pe::JapaneseLanguage) != nullptr
+                            ? "an empty integrity record"
+                            : "no integrity record") +
+            " (\"UPDATE\" 103): the program runs the package unchecked");
+        break;
+    case IntegrityWrongSize:
         findings.Package("the integrity record \"UPDATE\" 103 holds " +
-                         ByteCount(record->bytes.size()) + ", not 4");
-    } else if (record->bytes != IntegrityRecord(file.bytes)) {
-        const std::vector<uint8_t>& stored = record->bytes;
-        const uint32_t expected =
-            stored[0] | (stored[1] << 8) | (stored[2] << 16) | (uint32_t{stored[3]} << 24);
-        findings.Package("the package does not match its integrity record: CRC-32 " +
-                         Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size()))) +
-                         ", recorded " + Hex32(expected));
-    } else {
-        say("integrity record matches (CRC-32 " +
-            Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size()))) + ")");
+                         ByteCount(integrity.record.size()) + ", not 4");
+        break;
+    case IntegrityMismatch:
+        findings.Package("the package does not match its integrity record: CRC-32 " + crc +
+                         ", recorded " + Hex32(RecordedCrc32(integrity.record.data())));
+        break;
+    case IntegrityMatches:
+        say("integrity record matches (CRC-32 " + crc + ")");
+        break;
     }
     if (image.checkSum == 0) {
         say("no PE checksum");

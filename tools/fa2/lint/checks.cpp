@@ -259,7 +259,8 @@ std::vector<LintFinding> CheckSomethingApplies(const UpdateModel& model) {
         problem += Text(" to install variant ", std::to_string(*model.mode));
     }
     problem += Text(": the updater stops with ", Quoted(NothingSelectedMessage));
-    return {Finding(model.iniLabel, "UPDATE", problem, true, {FindingGroup::NothingApplies})};
+    return {Finding(model.iniLabel, UpdateIniUpdateSection, problem, true,
+                    {FindingGroup::NothingApplies})};
 }
 
 std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model) {
@@ -289,10 +290,10 @@ std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model) {
         if (model.hasPackage && most > 0) {
             problem += Text(" (", needs, ")");
         }
-        return {Finding(model.iniLabel, "RequiredDiskSpace", problem, false, order)};
+        return {Finding(model.iniLabel, RequiredDiskSpaceKey, problem, false, order)};
     }
     if (model.hasPackage && model.required < most) {
-        return {Finding(model.iniLabel, "RequiredDiskSpace",
+        return {Finding(model.iniLabel, RequiredDiskSpaceKey,
                         Text(std::to_string(model.required), " bytes is below the ", needs), false,
                         order)};
     }

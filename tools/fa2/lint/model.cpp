@@ -52,7 +52,7 @@ void ReadListKeys(EntryList list, UpdateModel& model) {
         std::string unpadded = ListKeyName(list, n);
         unpadded.erase(unpadded.size() - 2, 1);
         PathBuffer value;
-        if (ReadProfileString("UPDATE", unpadded.c_str(), value, PathBufferSize, UpdateIniPath)) {
+        if (ReadUpdateValue(unpadded.c_str(), value)) {
             model.unpaddedKeys.push_back(unpadded);
         }
     }
@@ -185,7 +185,7 @@ UpdateModel ReadUpdateModel(std::string iniLabel, std::string packageLabel, std:
     const MissingKeyQuietScope quiet(1);
     for (const char* key : UpdateIdentityKeys) {
         PathBuffer value;
-        if (!ReadProfileString("SETUP", key, value, PathBufferSize, UpdateIniPath)) {
+        if (!ReadProfileString(UpdateIniSetupSection, key, value, PathBufferSize, UpdateIniPath)) {
             model.missingIdentityKeys.push_back(key);
         }
     }
@@ -200,8 +200,7 @@ UpdateModel ReadUpdateModel(std::string iniLabel, std::string packageLabel, std:
     ReadMembers(model);
     model.overwriteOnly = ReadOverwriteOnly() != 0;
     PathBuffer value;
-    model.requiredPresent =
-        ReadProfileString("UPDATE", "RequiredDiskSpace", value, PathBufferSize, UpdateIniPath) != 0;
+    model.requiredPresent = ReadUpdateValue(RequiredDiskSpaceKey, value) != 0;
     model.required = ReadRequiredDiskSpace();
     return model;
 }

@@ -1,6 +1,8 @@
 #include "tools/fa2/pe/update_image.h"
 
 #include "archive/crc32.h"
+#include "common/messages.h"
+#include "platform/cp932.h"
 #include "tools/fa2/diagnostics.h"
 
 #include <algorithm>
@@ -66,6 +68,32 @@ std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const u
     } catch (const pe::ImageProblem& problem) {
         throw ToolError(path, problem.what());
     }
+}
+
+std::vector<uint8_t> StartupPackageFromImage(const std::string& path,
+                                             std::span<const uint8_t> image) {
+    std::vector<uint8_t> package = PackageFromImage(path, image);
+    const ImageIntegrity integrity =
+        IntegrityOfImage(pe::ReadResourceTree(pe::ReadImage(image)), package);
+    if (integrity.check == IntegrityWrongSize || integrity.check == IntegrityMismatch) {
+        throw ToolError(path, std::string("the package does not match its integrity record: the "
+                                          "updater stops at start-up with \"") +
+                                  cp932::ToUtf8Lossy(PackageDamagedMessage) + "\"");
+    }
+    return package;
+}
+
+ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, std::span<const uint8_t> package) {
+    ImageIntegrity integrity{IntegrityAbsent, {}};
+    if (const pe::ResourceData* record =
+            pe::FindResourceData(tree, UpdateType, IntegrityName, pe::JapaneseLanguage)) {
+        integrity.record = record->bytes;
+    }
+    integrity.check =
+        CheckIntegrityRecord(integrity.record.empty() ? nullptr : integrity.record.data(),
+                             static_cast<DWORD>(integrity.record.size()), package.data(),
+                             static_cast<DWORD>(package.size()));
+    return integrity;
 }
 
 std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package) {

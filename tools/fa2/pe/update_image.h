@@ -2,6 +2,7 @@
 // 1041) is the package and whose "UPDATE" 103 is the package's CRC-32.
 #pragma once
 
+#include "archive/crc32.h"
 #include "tools/fa2/pe/pe_image.h"
 #include "tools/fa2/pe/resource_tree.h"
 
@@ -17,6 +18,20 @@ inline const pe::ResourceId IntegrityName = pe::ResourceId::Number(103);
 // The package resource's bytes; throws ToolError naming path when the image
 // cannot be read or carries no package in language 1041.
 std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const uint8_t> image);
+
+// The package as start-up takes it from the image: PackageFromImage, and
+// throws ToolError naming path when the integrity record refuses it, where
+// start-up stops with "UPDATE.FA2 is damaged".
+std::vector<uint8_t> StartupPackageFromImage(const std::string& path,
+                                             std::span<const uint8_t> image);
+
+// What the program makes of the image's integrity record for the package
+// (CheckIntegrityRecord), and the record's bytes (empty when there is none).
+struct ImageIntegrity {
+    IntegrityCheck check;
+    std::vector<uint8_t> record;
+};
+ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, std::span<const uint8_t> package);
 
 // The integrity record's 4 bytes for this package.
 std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package);

@@ -50,7 +50,7 @@ RunVerdict PredictUpdateRun(bool destinationsKnown) {
     SelectUpdateEntries();
     SelectCopyEntries();
     if (UpdateList.Count == 0 && CopyList.Count == 0) {
-        return Stop(Outcome::StopsBeforeWriting, "UPDATE",
+        return Stop(Outcome::StopsBeforeWriting, UpdateIniUpdateSection,
                     "no UpdateFile or CopyFile entry applies to install variant " +
                         std::to_string(InstallRecord.InstMode),
                     {NothingSelectedMessage});
