@@ -576,9 +576,13 @@ int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD
         result->Consumed = sourceLength;
         result->Failure = BlockEndedEarly;
         break;
-    case CodeDone: // never returned: the loop runs until a code ends or fails
     case CodeDistanceBeforeStart:
         result->Failure = BlockDistanceBeforeStart;
+        break;
+    case CodeDone:
+        // DecodeBlock runs until a code ends the block or fails, so this is
+        // the decoder's own fault, not the block's.
+        result->Failure = BlockDecoderFault;
         break;
     }
     result->FailureOffset = produced;
