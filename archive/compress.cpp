@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <queue>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -92,7 +93,17 @@ void WriteLiteral(BitStream& s, uint8_t byte) {
     s.Byte(byte);
 }
 
+// A state the writers themselves rule out, whatever their input: a code
+// that the format cannot hold (a short match at 2304 would even read as the
+// end marker), or a cheapest path that does not lead back to the start.
+[[noreturn]] void Fault(const char* what) {
+    throw WriterFault(std::string("block writer fault: ") + what);
+}
+
 void WriteShortMatch(BitStream& s, size_t distance) {
+    if (distance == 0 || distance > ShortMatchReach) {
+        Fault("a short match's distance outside 1 to 2303");
+    }
     s.Bits(0b01, 2);
     if (distance <= NearShortReach) {
         s.Bit(0);
@@ -115,14 +126,26 @@ constexpr uint32_t SelectorValue(uint32_t index, uint32_t count) {
     return index + 1 < count ? 1 : 0;
 }
 
-// The control bits before the distance byte go in one field, and those
-// after it in another, so that a control word begun by either lies where
-// the format expects it: before the byte, or after it.
-void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
+// The distance range of a long match's distance.
+uint32_t DistanceRangeOf(size_t distance) {
+    if (distance == 0 || distance > BlockWindow) {
+        Fault("a long match's distance outside 1 to 8192");
+    }
     uint32_t r = 0;
     while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
         ++r;
     }
+    return r;
+}
+
+// The control bits before the distance byte go in one field, and those
+// after it in another, so that a control word begun by either lies where
+// the format expects it: before the byte, or after it.
+void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
+    if (length < ShortestLongMatch || length > LongestMatch) {
+        Fault("a long match's length outside 3 to 282");
+    }
+    const uint32_t r = DistanceRangeOf(distance);
     const DistanceRange& range = DistanceRanges[r];
     const uint32_t offset = static_cast<uint32_t>(distance - range.First);
     // 0,0 (a long match) and the range's selecting bits.
@@ -385,10 +408,7 @@ constexpr uint32_t WideShortCost = 3 + 8 + WideShortLowBits;
 // A long match's distance code: 0,0, the range's selecting bits, the byte
 // and the low bits.
 uint32_t LongDistanceCost(size_t distance) {
-    uint32_t r = 0;
-    while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
-        ++r;
-    }
+    const uint32_t r = DistanceRangeOf(distance);
     return 2 + SelectorBits(r, DistanceRangeCount) + 8 + DistanceRanges[r].LowBits;
 }
 
@@ -411,6 +431,7 @@ constexpr LengthCosts MakeLengthCosts() {
 constexpr LengthCosts LengthCost = MakeLengthCosts();
 
 // A code on the path: the length it covers and its distance (0: literal).
+static_assert(BlockWindow <= 0xFFFF, "a distance fits the low 16 bits");
 uint32_t PackChoice(uint32_t length, uint32_t distance) {
     return length << 16 | distance;
 }
@@ -505,8 +526,14 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
     // The path back from the end, then its codes in order.
     std::vector<uint32_t> path;
     for (size_t pos = n; pos > 0;) {
+        // Every position is reached (a literal reaches the next), so each
+        // one's cheapest code starts at or after the start.
+        const size_t length = choice[pos] >> 16;
+        if (length == 0 || length > pos) {
+            Fault("the cheapest path does not lead back to the start");
+        }
         path.push_back(choice[pos]);
-        pos -= choice[pos] >> 16;
+        pos -= length;
     }
     BitStream stream(n);
     size_t pos = 0;
