@@ -1,8 +1,12 @@
-// The greedy FA2 block writer.
+// Both FA2 block writers, and what they share: the stream of control words
+// and data bytes and the codes written into it, and the repeats found with
+// archive/match_chain.h (one prefix hash, one chain type).
 //
-// At every position the writer needs the longest earlier match (at most 282
-// bytes, at most 8192 back) and, among equally long ones, the nearest. Three
-// indexes give exactly that without looking at every distance:
+// The greedy writer (CompressBlock) writes the blocks of the original
+// packages, byte for byte. At every position it needs the longest earlier
+// match (at most 282 bytes, at most 8192 back) and, among equally long ones,
+// the nearest. Three indexes give exactly that without looking at every
+// distance:
 //   - a chain of earlier positions with the same 8-byte prefix: any match of
 //     8 bytes or more is on it, so walking it newest first and keeping only
 //     strictly longer matches yields the answer whenever one exists;
@@ -12,6 +16,12 @@
 // A walk stops at the window's edge or when no longer match can exist.
 // Where 3-byte walks grow long (few symbols, no long repeat in reach), a
 // chain of 5-byte prefixes is kept too, between the two.
+//
+// The best writer (CompressBlockBest) writes the smallest block the format
+// allows, up to the packing of control bits into words: the cheapest path
+// over every position, whose edges are a literal, the nearest 2-byte repeat
+// and the nearest repeat of each longer length, found on six chains of
+// prefixes from 3 to 32 bytes (StepFinder).
 #include "archive/compress.h"
 
 #include "archive/format.h"
@@ -175,6 +185,8 @@ void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
         s.Byte(extra);
     }
 }
+
+// ---- The greedy writer -----------------------------------------------------
 
 struct Match {
     size_t length = 0;

@@ -1,4 +1,4 @@
-// The FA2 block writer (tools and tests only; never linked into the updater).
+// The FA2 block writers (tools and tests only; never linked into the updater).
 #pragma once
 
 #include <cstdint>
