@@ -1,8 +1,12 @@
-// The greedy FA2 block writer.
+// Both FA2 block writers, and what they share: the stream of control words
+// and data bytes and the codes written into it, and the repeats found with
+// archive/match_chain.h (one prefix hash, one chain type).
 //
-// At every position the writer needs the longest earlier match (at most 282
-// bytes, at most 8192 back) and, among equally long ones, the nearest. Three
-// indexes give exactly that without looking at every distance:
+// The greedy writer (CompressBlock) writes the blocks of the original
+// packages, byte for byte. At every position it needs the longest earlier
+// match (at most 282 bytes, at most 8192 back) and, among equally long ones,
+// the nearest. Three indexes give exactly that without looking at every
+// distance:
 //   - a chain of earlier positions with the same 8-byte prefix: any match of
 //     8 bytes or more is on it, so walking it newest first and keeping only
 //     strictly longer matches yields the answer whenever one exists;
@@ -12,27 +16,28 @@
 // A walk stops at the window's edge or when no longer match can exist.
 // Where 3-byte walks grow long (few symbols, no long repeat in reach), a
 // chain of 5-byte prefixes is kept too, between the two.
+//
+// The best writer (CompressBlockBest) writes the smallest block the format
+// allows, up to the packing of control bits into words: the cheapest path
+// over every position, whose edges are a literal, the nearest 2-byte repeat
+// and the nearest repeat of each longer length, found on six chains of
+// prefixes from 3 to 32 bytes (StepFinder).
 #include "archive/compress.h"
 
 #include "archive/format.h"
+#include "archive/match_chain.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <functional>
+#include <optional>
 #include <queue>
+#include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 
 constexpr size_t Window = BlockWindow;
-constexpr size_t LongPrefix = 8;
-constexpr size_t ChainSlots = 2 * Window; // ring of predecessors, larger than the window
-constexpr size_t HashBits = 16;
-// Positions in the chains are 32 bits (a member's size is a DWORD), so that
-// the tables walked and written at every position stay in the nearer caches;
-// Nowhere ends a chain.
-constexpr uint32_t Nowhere = UINT32_MAX;
 
 class BitStream {
   public:
@@ -98,7 +103,17 @@ void WriteLiteral(BitStream& s, uint8_t byte) {
     s.Byte(byte);
 }
 
+// A state the writers themselves rule out, whatever their input: a code
+// that the format cannot hold (a short match at 2304 would even read as the
+// end marker), or a cheapest path that does not lead back to the start.
+[[noreturn]] void Fault(const char* what) {
+    throw WriterFault(std::string("block writer fault: ") + what);
+}
+
 void WriteShortMatch(BitStream& s, size_t distance) {
+    if (distance == 0 || distance > ShortMatchReach) {
+        Fault("a short match's distance outside 1 to 2303");
+    }
     s.Bits(0b01, 2);
     if (distance <= NearShortReach) {
         s.Bit(0);
@@ -121,14 +136,26 @@ constexpr uint32_t SelectorValue(uint32_t index, uint32_t count) {
     return index + 1 < count ? 1 : 0;
 }
 
-// The control bits before the distance byte go in one field, and those
-// after it in another, so that a control word begun by either lies where
-// the format expects it: before the byte, or after it.
-void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
+// The distance range of a long match's distance.
+uint32_t DistanceRangeOf(size_t distance) {
+    if (distance == 0 || distance > BlockWindow) {
+        Fault("a long match's distance outside 1 to 8192");
+    }
     uint32_t r = 0;
     while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
         ++r;
     }
+    return r;
+}
+
+// The control bits before the distance byte go in one field, and those
+// after it in another, so that a control word begun by either lies where
+// the format expects it: before the byte, or after it.
+void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
+    if (length < ShortestLongMatch || length > LongestMatch) {
+        Fault("a long match's length outside 3 to 282");
+    }
+    const uint32_t r = DistanceRangeOf(distance);
     const DistanceRange& range = DistanceRanges[r];
     const uint32_t offset = static_cast<uint32_t>(distance - range.First);
     // 0,0 (a long match) and the range's selecting bits.
@@ -159,39 +186,7 @@ void WriteLongMatch(BitStream& s, size_t distance, size_t length) {
     }
 }
 
-// What both match finders compare and hash.
-
-// Bytes that a and b have in common from their start, at most limit.
-size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
-    size_t n = 0;
-    while (n + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (x != y) {
-            return n + std::countr_zero(x ^ y) / 8;
-        }
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) {
-        ++n;
-    }
-    return n;
-}
-
-// Chain keys of the 2-byte pair, the 3-byte prefix and the 8-byte prefix at pos.
-size_t PairKey(std::span<const uint8_t> data, size_t pos) {
-    return data[pos] | data[pos + 1] << 8;
-}
-size_t ShortKey(std::span<const uint8_t> data, size_t pos) {
-    uint32_t v = data[pos] | data[pos + 1] << 8 | data[pos + 2] << 16;
-    return (v * 2654435761u) >> (32 - HashBits);
-}
-size_t LongKey(std::span<const uint8_t> data, size_t pos) {
-    uint64_t v;
-    std::memcpy(&v, data.data() + pos, 8);
-    return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
-}
+// ---- The greedy writer -----------------------------------------------------
 
 struct Match {
     size_t length = 0;
@@ -201,9 +196,7 @@ struct Match {
 class MatchFinder {
   public:
     explicit MatchFinder(std::span<const uint8_t> data)
-        : data_(data), longHead_(size_t{1} << HashBits, Nowhere),
-          shortHead_(size_t{1} << HashBits, Nowhere), pairLast_(size_t{1} << 16, Nowhere),
-          longPrev_(ChainSlots, Nowhere), shortPrev_(ChainSlots, Nowhere) {}
+        : data_(data), long_(data.data()), short_(data.data()), pairs_(data.data()) {}
 
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
@@ -224,54 +217,57 @@ class MatchFinder {
         size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
         // A shorter result of a walk comes from a hash collision and is
         // dropped: the next index finds every match of that length.
-        if (limit >= LongPrefix) {
-            Match best = WalkChain(longHead_[LongHash(pos)], longPrev_, pos, limit);
-            if (best.length >= LongPrefix) {
+        if (limit >= LongChain::Prefix) {
+            Match best = Longest(long_, pos, limit);
+            if (best.length >= LongChain::Prefix) {
                 return best;
             }
             // No match reaches 8 bytes, so one of 7 cannot be beaten.
-            limit = LongPrefix - 1;
+            limit = LongChain::Prefix - 1;
         }
-        if (middle_ && limit >= MiddlePrefix) {
-            Match best = WalkChain(middleHead_[MiddleHash(pos)], middlePrev_, pos, limit);
-            if (best.length >= MiddlePrefix) {
+        if (middle_ && limit >= MiddleChain::Prefix) {
+            Match best = Longest(*middle_, pos, limit);
+            if (best.length >= MiddleChain::Prefix) {
                 return best;
             }
-            limit = MiddlePrefix - 1;
+            limit = MiddleChain::Prefix - 1;
         }
-        if (limit >= 3) {
-            Match best = WalkChain(shortHead_[ShortHash(pos)], shortPrev_, pos, limit, &walked_);
-            if (best.length >= 3) {
+        if (limit >= ShortChain::Prefix) {
+            Match best = Longest(short_, pos, limit, &walked_);
+            if (best.length >= ShortChain::Prefix) {
                 return best;
             }
         }
-        if (limit >= 2) {
-            size_t last = pairLast_[Pair(pos)];
-            if (last != Nowhere && pos - last <= Window) {
-                return {2, pos - last};
+        if (limit >= ShortMatchLength) {
+            const size_t distance = pairs_.NearestDistance(pos);
+            if (distance != 0 && distance <= Window) {
+                return {ShortMatchLength, distance};
             }
         }
         return {};
     }
 
     void Add(size_t pos) {
-        size_t left = data_.size() - pos;
-        if (left >= LongPrefix) {
-            Link(longHead_[LongHash(pos)], longPrev_, pos);
+        const size_t left = data_.size() - pos;
+        if (left >= LongChain::Prefix) {
+            long_.Link(pos);
         }
-        if (middle_ && left >= MiddlePrefix) {
-            Link(middleHead_[MiddleHash(pos)], middlePrev_, pos);
+        if (middle_ && left >= MiddleChain::Prefix) {
+            middle_->Link(pos);
         }
-        if (left >= 3) {
-            Link(shortHead_[ShortHash(pos)], shortPrev_, pos);
+        if (left >= ShortChain::Prefix) {
+            short_.Link(pos);
         }
-        if (left >= 2) {
-            pairLast_[Pair(pos)] = static_cast<uint32_t>(pos);
+        if (left >= ShortMatchLength) {
+            pairs_.Link(pos);
         }
     }
 
   private:
-    static constexpr size_t MiddlePrefix = 5;
+    static constexpr unsigned HashBits = 16;
+    using LongChain = matching::PrefixChain<8, HashBits>;
+    using MiddleChain = matching::PrefixChain<5, HashBits>;
+    using ShortChain = matching::PrefixChain<3, HashBits>;
     // Finds surveyed at a time, and the candidates a find's 3-byte
     // walk may visit on average before the 5-byte chain is started.
     static constexpr size_t SurveyPositions = 1024;
@@ -279,65 +275,36 @@ class MatchFinder {
 
     // The 5-byte chain of every position from the window's start up to pos.
     void StartMiddleChain(size_t pos) {
-        middle_ = true;
-        middleHead_.assign(size_t{1} << HashBits, Nowhere);
-        middlePrev_.assign(ChainSlots, Nowhere);
+        middle_.emplace(data_.data());
         for (size_t p = pos > Window ? pos - Window : 0; p < pos; ++p) {
-            if (data_.size() - p >= MiddlePrefix) {
-                Link(middleHead_[MiddleHash(p)], middlePrev_, p);
+            if (data_.size() - p >= MiddleChain::Prefix) {
+                middle_->Link(p);
             }
         }
     }
 
-    size_t MiddleHash(size_t pos) const {
-        uint32_t low;
-        std::memcpy(&low, data_.data() + pos, 4);
-        const uint64_t v = low | uint64_t{data_[pos + 4]} << 32;
-        return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - HashBits));
-    }
-
-    static void Link(uint32_t& head, std::vector<uint32_t>& prev, size_t pos) {
-        prev[pos % ChainSlots] = head;
-        head = static_cast<uint32_t>(pos);
-    }
-
-    Match WalkChain(size_t candidate, const std::vector<uint32_t>& prev, size_t pos, size_t limit,
-                    size_t* visited = nullptr) const {
-        const uint8_t* here = data_.data() + pos;
+    // The longest match on the chain, up to limit bytes; the positions it
+    // visited are added to *visited when given.
+    template <typename Chain>
+    static Match Longest(const Chain& chain, size_t pos, size_t limit, size_t* visited = nullptr) {
         Match best;
-        size_t steps = 0;
-        while (candidate != Nowhere && pos - candidate <= Window) {
-            ++steps;
-            const uint8_t* there = data_.data() + candidate;
-            // Only a match longer than the best so far can replace it.
-            if (there[best.length] == here[best.length]) {
-                size_t length = CommonLength(there, here, limit);
-                if (length > best.length) {
-                    best = {length, pos - candidate};
-                    if (length == limit) {
-                        break;
-                    }
-                }
-            }
-            candidate = prev[candidate % ChainSlots];
-        }
+        const matching::WalkEnd end =
+            chain.Walk(pos, 0, limit, limit, [&best](size_t length, size_t distance) {
+                best = {length, distance};
+            });
         if (visited != nullptr) {
-            *visited += steps;
+            *visited += end.visited;
         }
         return best;
     }
 
-    size_t Pair(size_t pos) const { return PairKey(data_, pos); }
-    size_t ShortHash(size_t pos) const { return ShortKey(data_, pos); }
-    size_t LongHash(size_t pos) const { return LongKey(data_, pos); }
-
     std::span<const uint8_t> data_;
-    std::vector<uint32_t> longHead_, shortHead_, pairLast_;
-    std::vector<uint32_t> longPrev_, shortPrev_;
-    bool middle_ = false;
-    std::vector<uint32_t> middleHead_, middlePrev_;
-    size_t found_ = 0;  // positions of this survey
-    size_t walked_ = 0; // 3-byte candidates they visited
+    LongChain long_;
+    ShortChain short_;
+    matching::PairTable pairs_;
+    std::optional<MiddleChain> middle_; // once the survey asks for it
+    size_t found_ = 0;                  // positions of this survey
+    size_t walked_ = 0;                 // 3-byte candidates they visited
 };
 
 // ---- The best writer -------------------------------------------------------
@@ -352,7 +319,7 @@ struct Step {
 // For every position in turn, the nearest distance of each new longest
 // repeat (3 bytes or more), and the nearest 2-byte repeat.
 //
-// A chain per prefix length in StepPrefixes links every position to the
+// A chain per prefix length in StepChains links every position to the
 // previous one whose prefix of that length hashes alike, so each chain holds,
 // newest first, every repeat at least that long. A repeat longer than the
 // best so far is looked for on the chain of the longest prefix that does not
@@ -361,53 +328,53 @@ struct Step {
 // A candidate newer than the last repeat found cannot be longer than it (the
 // walk before would have met it first), so starting there loses nothing and
 // only passes over hash collisions.
-constexpr size_t StepPrefixes[] = {3, 4, 6, 8, 16, 32};
-constexpr size_t StepLevels = std::size(StepPrefixes);
-constexpr size_t StepHashBits = 15; // the window holds 8192 positions
+constexpr unsigned StepHashBits = 15; // the window holds 8192 positions
+template <size_t... Prefixes>
+using ChainsOf = std::tuple<matching::PrefixChain<Prefixes, StepHashBits>...>;
+using StepChains = ChainsOf<3, 4, 6, 8, 16, 32>;
+constexpr size_t StepLevels = std::tuple_size_v<StepChains>;
+
+// Calls each(level) with each level of StepChains as a constant, in order,
+// while it returns true.
+template <typename Each, size_t... Level>
+void ForLevels(Each&& each, std::index_sequence<Level...>) {
+    (each(std::integral_constant<size_t, Level>{}) && ...);
+}
+template <typename Each> void ForLevels(Each&& each) {
+    ForLevels(each, std::make_index_sequence<StepLevels>{});
+}
 
 class StepFinder {
   public:
-    explicit StepFinder(std::span<const uint8_t> data) : data_(data) {
-        for (Chain& chain : chains_) {
-            chain.head.assign(size_t{1} << StepHashBits, Nowhere);
-            chain.prev.assign(ChainSlots, Nowhere);
-        }
-        pairLast_.assign(size_t{1} << 16, Nowhere);
-    }
+    explicit StepFinder(std::span<const uint8_t> data)
+        : data_(data), chains_(MakeChains(data.data(), std::make_index_sequence<StepLevels>{})),
+          pairs_(data.data()) {}
 
     // Steps at pos, by growing length and distance; every earlier position
     // must have been added.
     void Find(size_t pos, std::vector<Step>& steps) const {
         steps.clear();
         const size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
-        const uint8_t* here = data_.data() + pos;
         size_t best = ShortestLongMatch - 1;
+        auto step = [&steps](size_t length, size_t distance) {
+            steps.push_back({static_cast<uint32_t>(length), static_cast<uint32_t>(distance)});
+        };
         // Up to the next chain's prefix less one on each chain; a chain that
         // ends first holds no longer repeat, and neither do the later ones.
-        for (size_t level = 0; level < StepLevels && best < limit; ++level) {
-            const size_t until =
-                level + 1 < StepLevels ? std::min(limit, StepPrefixes[level + 1] - 1) : limit;
+        ForLevels([&](auto level) {
+            if (best >= limit) {
+                return false;
+            }
+            size_t until = limit;
+            if constexpr (level + 1 < StepLevels) {
+                until = std::min(limit, std::tuple_element_t<level + 1, StepChains>::Prefix - 1);
+            }
             if (best >= until) {
-                continue;
+                return true;
             }
-            const Chain& chain = chains_[level];
-            size_t candidate = chain.head[Key(level, pos)];
-            for (; candidate != Nowhere && pos - candidate <= Window && best < until;
-                 candidate = chain.prev[candidate % ChainSlots]) {
-                const uint8_t* there = data_.data() + candidate;
-                if (there[best] == here[best]) {
-                    const size_t length = CommonLength(there, here, limit);
-                    if (length > best) {
-                        best = length;
-                        steps.push_back({static_cast<uint32_t>(length),
-                                         static_cast<uint32_t>(pos - candidate)});
-                    }
-                }
-            }
-            if (best < until) {
-                return;
-            }
-        }
+            best = std::get<level>(chains_).Walk(pos, best, until, limit, step).longest;
+            return best >= until;
+        });
     }
 
     // The distance of the nearest 2-byte repeat at pos, or 0.
@@ -415,56 +382,34 @@ class StepFinder {
         if (data_.size() - pos < ShortMatchLength) {
             return 0;
         }
-        const size_t last = pairLast_[PairKey(data_, pos)];
-        return last == Nowhere ? 0 : pos - last;
+        return pairs_.NearestDistance(pos);
     }
 
     void Add(size_t pos) {
         const size_t left = data_.size() - pos;
-        for (size_t level = 0; level < StepLevels && left >= StepPrefixes[level]; ++level) {
-            Chain& chain = chains_[level];
-            uint32_t& head = chain.head[Key(level, pos)];
-            chain.prev[pos % ChainSlots] = head;
-            head = static_cast<uint32_t>(pos);
-        }
-        if (left >= 2) {
-            pairLast_[PairKey(data_, pos)] = static_cast<uint32_t>(pos);
+        // The prefixes grow, so the first that does not fit ends it.
+        ForLevels([&](auto level) {
+            auto& chain = std::get<level>(chains_);
+            if (left < chain.Prefix) {
+                return false;
+            }
+            chain.Link(pos);
+            return true;
+        });
+        if (left >= ShortMatchLength) {
+            pairs_.Link(pos);
         }
     }
 
   private:
-    // The hash of the chain's prefix at pos, which has that many bytes.
-    size_t Key(size_t level, size_t pos) const {
-        const size_t length = StepPrefixes[level];
-        const uint8_t* at = data_.data() + pos;
-        uint64_t hash = 0;
-        if (length < 8) {
-            uint64_t word = 0;
-            if (data_.size() - pos >= 8) {
-                std::memcpy(&word, at, 8);
-                word &= (uint64_t{1} << (8 * length)) - 1;
-            } else {
-                for (size_t i = 0; i < length; ++i) {
-                    word |= uint64_t{at[i]} << (8 * i);
-                }
-            }
-            hash = word * 0x9E3779B97F4A7C15ull;
-        } else {
-            for (size_t i = 0; i < length; i += 8) {
-                uint64_t word;
-                std::memcpy(&word, at + i, 8);
-                hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-            }
-        }
-        return static_cast<size_t>(hash >> (64 - StepHashBits));
+    template <size_t... Level>
+    static StepChains MakeChains(const uint8_t* data, std::index_sequence<Level...>) {
+        return StepChains((static_cast<void>(Level), data)...);
     }
 
-    struct Chain {
-        std::vector<uint32_t> head, prev;
-    };
     std::span<const uint8_t> data_;
-    Chain chains_[StepLevels];
-    std::vector<uint32_t> pairLast_;
+    StepChains chains_;
+    matching::PairTable pairs_;
 };
 
 // Costs in bits: a data byte is 8, a control bit 1.
@@ -475,10 +420,7 @@ constexpr uint32_t WideShortCost = 3 + 8 + WideShortLowBits;
 // A long match's distance code: 0,0, the range's selecting bits, the byte
 // and the low bits.
 uint32_t LongDistanceCost(size_t distance) {
-    uint32_t r = 0;
-    while (distance >= DistanceRangeEnd(DistanceRanges[r])) {
-        ++r;
-    }
+    const uint32_t r = DistanceRangeOf(distance);
     return 2 + SelectorBits(r, DistanceRangeCount) + 8 + DistanceRanges[r].LowBits;
 }
 
@@ -501,6 +443,7 @@ constexpr LengthCosts MakeLengthCosts() {
 constexpr LengthCosts LengthCost = MakeLengthCosts();
 
 // A code on the path: the length it covers and its distance (0: literal).
+static_assert(BlockWindow <= 0xFFFF, "a distance fits the low 16 bits");
 uint32_t PackChoice(uint32_t length, uint32_t distance) {
     return length << 16 | distance;
 }
@@ -595,8 +538,14 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
     // The path back from the end, then its codes in order.
     std::vector<uint32_t> path;
     for (size_t pos = n; pos > 0;) {
+        // Every position is reached (a literal reaches the next), so each
+        // one's cheapest code starts at or after the start.
+        const size_t length = choice[pos] >> 16;
+        if (length == 0 || length > pos) {
+            Fault("the cheapest path does not lead back to the start");
+        }
         path.push_back(choice[pos]);
-        pos -= choice[pos] >> 16;
+        pos -= length;
     }
     BitStream stream(n);
     size_t pos = 0;

@@ -1,9 +1,19 @@
-// The FA2 block writer (tools and tests only; never linked into the updater).
+// The FA2 block writers (tools and tests only; never linked into the updater).
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
+
+// What the writers throw, and only for a state they rule out for every
+// input (a code the format cannot hold, a path that does not lead back to
+// the start, a member's block never written): a fault of the writer itself,
+// never of the data. No block is written then.
+class WriterFault : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
 
 // The greedy block: at each position the longest match (at most 282 bytes)
 // over every distance up to 8192, the smallest distance among equals, 2-byte

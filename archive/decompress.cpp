@@ -165,27 +165,41 @@ inline void Move16(BYTE* to, const BYTE* from) {
 // Unit of the wide match copies.
 constexpr DWORD WideUnit = 8;
 
+// A distance below WideUnit repeats a pattern shorter than a unit, which a
+// unit copy would read before it is written. Its first bytes go one at a
+// time, up to the smallest whole number of its periods that spans a unit
+// (or the whole match); from there on the output repeats at that longer
+// distance, so the rest can go in units that read only bytes written before
+// them. Moves out, distance and length on to that rest, and returns 1 when
+// nothing of the match is left. Both match copies take a short distance
+// through here.
+inline int RepeatShortPeriod(BYTE*& out, DWORD& distance, DWORD& length) {
+    if (distance >= WideUnit) {
+        return 0;
+    }
+    const DWORD period = (WideUnit + distance - 1) / distance * distance;
+    const DWORD head = length < period ? length : period;
+    const BYTE* from = out - distance;
+    for (DWORD i = 0; i < head; ++i) {
+        out[i] = from[i];
+    }
+    if (length == head) {
+        return 1;
+    }
+    out += period;
+    length -= period;
+    distance = period;
+    return 0;
+}
+
 // Appends length bytes that repeat the output distance bytes back, the same
 // bytes as a copy one at a time, and writes nothing past out + length.
 // From a distance of WideUnit on, a unit reads only bytes written before it
 // (the last unit is placed to end exactly at out + length and rewrites bytes
-// with the values they already have). A shorter distance first gets bytes
-// one at a time up to the smallest whole number of its periods that spans a
-// unit; from there on the output repeats at that longer distance.
+// with the values they already have).
 inline void CopyMatch(BYTE* out, DWORD distance, DWORD length) {
-    if (distance < WideUnit) {
-        const DWORD period = (WideUnit + distance - 1) / distance * distance;
-        const DWORD head = length < period ? length : period;
-        const BYTE* from = out - distance;
-        for (DWORD i = 0; i < head; ++i) {
-            out[i] = from[i];
-        }
-        if (length == head) {
-            return;
-        }
-        out += period;
-        length -= period;
-        distance = period;
+    if (RepeatShortPeriod(out, distance, length)) {
+        return;
     }
     const BYTE* from = out - distance;
     if (length <= 2 * WideUnit) {
@@ -299,10 +313,8 @@ inline void Blend16(BYTE* to, const BYTE* from, DWORD count) {
 
 // A match copy in the fast loop, which may store up to BlendUnit - 1 bytes
 // past out + length, each with the value it holds. From a distance of
-// BlendUnit on, each unit reads only bytes written before it. A shorter
-// distance first gets bytes one at a time up to the smallest whole number
-// of its periods that spans 8 bytes, from where the output repeats at that
-// longer distance; 8-byte units then read only bytes written before them.
+// BlendUnit on, each unit reads only bytes written before it; a shorter
+// distance goes in 8-byte units, after RepeatShortPeriod below WideUnit.
 inline void CopyMatchWide(BYTE* out, DWORD distance, DWORD length) {
     if (distance >= BlendUnit) {
         const BYTE* from = out - distance;
@@ -313,19 +325,8 @@ inline void CopyMatchWide(BYTE* out, DWORD distance, DWORD length) {
         Blend16(out + i, from + i, length - i);
         return;
     }
-    if (distance < WideUnit) {
-        const DWORD period = (WideUnit + distance - 1) / distance * distance;
-        const DWORD head = length < period ? length : period;
-        const BYTE* from = out - distance;
-        for (DWORD i = 0; i < head; ++i) {
-            out[i] = from[i];
-        }
-        if (length == head) {
-            return;
-        }
-        out += period;
-        length -= period;
-        distance = period;
+    if (RepeatShortPeriod(out, distance, length)) {
+        return;
     }
     const BYTE* from = out - distance;
     DWORD i = 0;
@@ -575,9 +576,13 @@ int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD
         result->Consumed = sourceLength;
         result->Failure = BlockEndedEarly;
         break;
-    case CodeDone: // never returned: the loop runs until a code ends or fails
     case CodeDistanceBeforeStart:
         result->Failure = BlockDistanceBeforeStart;
+        break;
+    case CodeDone:
+        // DecodeBlock runs until a code ends the block or fails, so this is
+        // the decoder's own fault, not the block's.
+        result->Failure = BlockDecoderFault;
         break;
     }
     result->FailureOffset = produced;

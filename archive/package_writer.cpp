@@ -144,6 +144,11 @@ class MemberLayout {
         }
     }
 
+    // Whether every member is written: the turn has passed the last one.
+    bool Complete() {
+        Held held(lock_);
+        return turn_ == entries_.size() && aside_.empty();
+    }
     // The end of the members' data, once every member is written.
     uint64_t Written() const { return written_; }
     const std::vector<PackageEntry>& Entries() const { return entries_; }
@@ -263,6 +268,11 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
 #endif
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    // Every member was taken and none failed, so every block is written; a
+    // member left out would be a fault of the layout, never of the input.
+    if (!layout.Complete()) {
+        throw WriterFault("package writer fault: a member's block was never written");
     }
 
     const uint64_t written = layout.Written();

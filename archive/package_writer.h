@@ -75,6 +75,7 @@ using PackageMemberDone = std::function<void(const PackageMemberInfo& member, ui
 // std::invalid_argument for a name that is empty or longer than 14 bytes
 // (checked before any member is read) or a package beyond 32-bit offsets,
 // and passes on what read, out or scratch throws; out is then incomplete.
+// WriterFault names a fault of the writers themselves, never of the members.
 void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
                    PackageOutput& out, bool plainDirectory,
                    BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,

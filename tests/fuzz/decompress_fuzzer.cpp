@@ -32,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> out(capacity);
     BlockDecodeResult result;
     if (!DecompressBlock(out.data(), capacity, block.data(), length, &result)) {
-        // A failure says where: no byte past the failing code was written,
-        // and a block that ended early was read to its end.
-        if (result.Failure == BlockDecoded || result.FailureOffset != result.Produced ||
-            result.Produced > capacity || result.Consumed > length ||
+        // A failure is the block's and says where: no byte past the failing
+        // code was written, and a block that ended early was read to its end.
+        if (result.Failure == BlockDecoded || result.Failure == BlockDecoderFault ||
+            result.FailureOffset != result.Produced || result.Produced > capacity ||
+            result.Consumed > length ||
             (result.Failure == BlockEndedEarly && result.Consumed != length)) {
             std::abort();
         }

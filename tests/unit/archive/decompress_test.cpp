@@ -23,6 +23,8 @@ std::optional<std::vector<uint8_t>> Decode(const std::vector<uint8_t>& block, si
     if (!DecompressBlock(out.data(), static_cast<DWORD>(capacity), block.data(),
                          static_cast<DWORD>(block.size()), &result)) {
         EXPECT_NE(result.Failure, BlockDecoded);
+        // A refused block is refused for a fault of its own.
+        EXPECT_NE(result.Failure, BlockDecoderFault);
         return std::nullopt;
     }
     EXPECT_LE(result.Produced, capacity);

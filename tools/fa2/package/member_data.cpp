@@ -40,6 +40,9 @@ std::string BlockFailureText(const BlockDecodeResult& result) {
     case BlockDistanceBeforeStart:
         kind = "match reaches before the start";
         break;
+    case BlockDecoderFault:
+        kind = "decoder fault (not damage of the block)";
+        break;
     }
     return std::string(kind) + " at output offset " + std::to_string(result.FailureOffset);
 }

@@ -20,8 +20,8 @@ std::vector<PackageMember> LayOutMembers(const std::vector<PackageEntry>& entrie
 uint64_t DataAreaEnd(const std::vector<PackageMember>& members);
 
 // What went wrong in a failed decode: "block ended early at output offset
-// 1234", and likewise "decodes past its size" and "match reaches before the
-// start".
+// 1234", and likewise "decodes past its size", "match reaches before the
+// start" and "decoder fault (not damage of the block)".
 std::string BlockFailureText(const BlockDecodeResult& result);
 
 // Fills data with the member's Size bytes as the program's reader gives them
