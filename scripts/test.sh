@@ -3,7 +3,7 @@
 # native and sanitizer builds' ctest, the fuzz targets for a bounded time,
 # and UPDATE.EXE under Wine. Ends with one line "test: N passed, N failed".
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
 
 jobs=${JOBS:-2}
@@ -75,10 +75,12 @@ done
 # build of fa2 of its own. The Wine tests run the 32-bit build where the host
 # runs 32-bit code, else the 64-bit build of the same sources (a kernel
 # without IA-32 emulation); both are always built.
+# shellcheck source=scripts/lib/wine-arch.sh
+source scripts/lib/wine-arch.sh
 win32_ok=0 win64_ok=0
 build_preset win32 && win32_ok=1
 build_preset win64 && win64_ok=1
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if [[ $wine_arch == win32 ]]; then
     windows_ok=$win32_ok
 else
     windows_ok=$win64_ok

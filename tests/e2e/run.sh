@@ -18,14 +18,13 @@ here=$root/tests/e2e
 work=$root/build/e2e
 fa2=$root/build/native/tools/fa2/fa2
 
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    arch=win32 loader=/usr/lib/wine/wine
-else
-    arch=win64 loader=/usr/lib/wine/wine64
-fi
+# shellcheck source=scripts/lib/wine-arch.sh
+source "$root/scripts/lib/wine-arch.sh"
+arch=$wine_arch loader=$wine_loader
 windows=$root/build/$arch
 stub=$windows/updater/UPDATE-STUB.EXE
 driver=$windows/tests/e2e/driver.exe
+echo "e2e: Wine runs the $arch build ($loader)"
 # The conformance check alone needs only its own two programs.
 needs_programs=1
 [[ $* == conformance ]] && needs_programs=
