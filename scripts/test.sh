@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: the
-# native and sanitizer builds' ctest, the fuzz targets for a bounded time,
-# and UPDATE.EXE under Wine. Ends with one line "test: N passed, N failed".
+# native and sanitizer builds' ctest, the fuzz targets for a fixed number of
+# inputs each, and UPDATE.EXE under Wine. Ends with one line "test: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
