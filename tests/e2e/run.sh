@@ -63,10 +63,12 @@ done
 # the small tmpfs volume (its little free space is what the scenario tests)
 # needs root.
 root_reason() {
-    local file=$1
+    local file=$1 line
     ((EUID == 0)) && return
-    if grep -qE '^[[:space:]]*small-(drive|folder)[[:space:]]' "$file" 2>/dev/null; then
-        echo "needs root: it mounts a small tmpfs volume as its install drive (mount needs root)"
+    line=$(grep -m1 -E '^[[:space:]]*small-(drive|folder)[[:space:]]' "$file" 2>/dev/null)
+    if [[ -n $line ]]; then
+        echo "needs root: its set-up \"$(xargs <<<"$line")\" mounts a small tmpfs volume" \
+            "(mount needs root)"
     fi
 }
 if ((EUID != 0)); then
@@ -74,9 +76,14 @@ if ((EUID != 0)); then
     for scenario in "${scenarios[@]}"; do
         [[ -n $(root_reason "$scenario") ]] && held_back+=("$(basename "$scenario" .txt)")
     done
+    if ((${#held_back[@]})); then
+        skipping=" and are skipped: ${held_back[*]}"
+    else
+        skipping="; none of them is to run here"
+    fi
     echo "e2e: not running as root (uid $EUID): the scenarios that mount a small tmpfs" \
         "volume for too little free space (set-up small-drive or small-folder) need root" \
-        "for mount and are skipped: ${held_back[*]:-none of those named}"
+        "for mount$skipping"
 fi
 
 export WINEPREFIX=$work/prefix-$arch WINEARCH=$arch WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
