@@ -422,6 +422,10 @@ run_scenario() {
             ;;
         esac
     done < <(sed "s|@ROOT@|$(winpath "$root" | sed 's/\\/\\\\/g')|g" "$file")
+    if [[ ! -s $steps ]]; then
+        echo "FAIL $name: the scenario has no steps for the driver"
+        return 1
+    fi
 
     local log=$work/steps/$name.log status
     "$loader" "$driver" run "$(winpath "$steps")" "$(winpath "$scenario_program")" \
