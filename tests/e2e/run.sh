@@ -231,7 +231,7 @@ generate_file() {
 # so that the damage reaches the package readers. Member offsets come from
 # the header and fa2 list (stored sizes in directory order).
 damage_package() {
-    local program=$1 where=anywhere name= keep=
+    local program=$1 where=anywhere name='' keep=''
     shift
     if (($#)) && [[ $1 != keep-record ]]; then
         where=$1
@@ -550,6 +550,7 @@ check_signing() {
     if ! "$fa2" list "$signed" >/dev/null || ! tested=$("$fa2" test "$signed" 2>&1) ||
         ! grep -q 'an Authenticode signature is attached' <<<"$tested"; then
         echo "FAIL signing: fa2 does not read the signed program"
+        # shellcheck disable=SC2001 # each of its lines indented
         sed 's/^/     /' <<<"$tested"
         return 1
     fi
