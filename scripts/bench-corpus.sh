@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the benchmark corpus into DIR: 64 MiB in eight members of 8 MiB,
-# taken from files that a Debian 12 machine with scripts/install-deps.sh run
-# has:
+# taken from files that a Debian 12 machine with scripts/install-deps.sh
+# --bench run (as scripts/bench.sh runs it) has:
 #   TEXT1.BIN .. TEXT3.BIN  plain text: the files under /usr/share/doc that
 #                           grep takes for text (not the gzipped ones)
 #   CODE1.BIN .. CODE3.BIN  x86 code: the ELF files in /usr/bin and

@@ -7,7 +7,7 @@
 # --benchmark_filter=decode).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --bench
 export CMAKE_BUILD_PARALLEL_LEVEL=${JOBS:-2}
 cmake --preset native >/dev/null
 cmake --build --preset native --target fa2_bench fa2 >/dev/null

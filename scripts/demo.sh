@@ -17,12 +17,12 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target fa2
 fa2=build/native/tools/fa2/fa2
 
-# 32-bit Wine needs a host that runs 32-bit code; elsewhere the 64-bit build
-# of the same sources stands in under Wine.
-arch=win32 loader=/usr/lib/wine/wine
-if ! "$loader" --version >/dev/null 2>&1; then
-    arch=win64 loader=/usr/lib/wine/wine64
-fi
+# The 32-bit build where the host runs 32-bit code, else the 64-bit build of
+# the same sources under wine64.
+# shellcheck source=scripts/lib/wine-arch.sh
+source scripts/lib/wine-arch.sh
+arch=$wine_arch loader=$wine_loader
+echo "== Wine runs the $arch build ($loader)"
 cmake --preset "$arch" >/dev/null
 cmake --build --preset "$arch"
 stub=build/$arch/updater/UPDATE-STUB.EXE

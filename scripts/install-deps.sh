@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is missing (Debian 12, root).
+# With --bench (scripts/bench.sh passes it), also what the benchmark alone
+# needs; scripts/test.sh and scripts/demo.sh do without it.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
-    libgtest-dev libbenchmark-dev libcli11-dev
+    libgtest-dev libcli11-dev
     mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine32:i386 wine64 xvfb x11-utils locales fonts-ipafont-gothic imagemagick
     python3-pefile llvm dpkg-dev osslsigncode openssl
-    # The benchmark alone: the codecs it compares with, GNU time for peak
-    # memory, and PNG images for its corpus.
-    zlib1g-dev liblz4-dev libzstd-dev time bc oxygen-icon-theme
 )
+# The benchmark alone: Google Benchmark, the codecs it compares with, GNU
+# time and bc for peak memory, and PNG images for its corpus.
+bench_packages=(
+    libbenchmark-dev pkgconf zlib1g-dev liblz4-dev libzstd-dev time bc oxygen-icon-theme
+)
+
+case ${1:-} in
+"") ;;
+--bench) packages+=("${bench_packages[@]}") ;;
+*)
+    echo "usage: scripts/install-deps.sh [--bench]" >&2
+    exit 2
+    ;;
+esac
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

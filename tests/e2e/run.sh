@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs UPDATE.EXE under Wine through every scenario in scenarios/ (or those
 # named on the command line; "conformance" names the conformance check of
-# the Win32 layer) and ends with "e2e: N passed, N failed".
+# the Win32 layer) and ends with "e2e: N passed, N failed, N skipped".
 #
 # Each scenario prepares a Wine prefix like a Japanese Windows (code page
 # 932, IPA Gothic), then lays out the install folder, the CD-ROM drives and
@@ -12,30 +12,79 @@
 # else from build/win64 (the same sources for 64-bit Windows), fa2.exe among
 # them; the Linux fa2 from build/native. E2E_FRESH=1 makes a new prefix;
 # E2E_KEEP=1 leaves Xvfb and the prefix's server running.
+#
+# The scenarios that mount a small tmpfs volume (set-up lines small-drive and
+# small-folder) need root for mount; run by another user they are skipped,
+# each with its reason, and counted as skipped.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/e2e
 work=$root/build/e2e
 fa2=$root/build/native/tools/fa2/fa2
 
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    arch=win32 loader=/usr/lib/wine/wine
-else
-    arch=win64 loader=/usr/lib/wine/wine64
-fi
+# shellcheck source=scripts/lib/wine-arch.sh
+source "$root/scripts/lib/wine-arch.sh"
+arch=$wine_arch loader=$wine_loader
 windows=$root/build/$arch
 stub=$windows/updater/UPDATE-STUB.EXE
 driver=$windows/tests/e2e/driver.exe
+echo "e2e: Wine runs the $arch build ($loader)"
+
+# Named scenarios (and the checks "conformance" and "fa2-exe") run alone;
+# the whole set also runs the conformance, UPDATE.EXE, signing and fa2.exe
+# checks.
+checks=()
+scenarios=()
+if (($#)); then
+    for n in "$@"; do
+        case $n in
+        conformance) checks+=(check_conformance) ;;
+        fa2-exe) checks+=(check_fa2_exe) ;;
+        *) scenarios+=("$here/scenarios/$n.txt") ;;
+        esac
+    done
+else
+    checks=(check_conformance check_update_exe check_signing check_fa2_exe)
+    scenarios=("$here"/scenarios/*.txt)
+fi
+
 # The conformance check alone needs only its own two programs.
 needs_programs=1
 [[ $* == conformance ]] && needs_programs=
 for needed in ${needs_programs:+"$stub" "$driver" "$fa2"}; do
     if [[ ! -f $needed ]]; then
         echo "e2e: $needed is missing (build the native and $arch presets first)"
-        echo "e2e: 0 passed, 1 failed"
+        echo "e2e: 0 passed, 1 failed, 0 skipped"
         exit 1
     fi
 done
+
+# Why a scenario cannot run as this user, or nothing when it can: mounting
+# the small tmpfs volume (its little free space is what the scenario tests)
+# needs root.
+root_reason() {
+    local file=$1 line
+    ((EUID == 0)) && return
+    line=$(grep -m1 -E '^[[:space:]]*small-(drive|folder)[[:space:]]' "$file" 2>/dev/null)
+    if [[ -n $line ]]; then
+        echo "needs root: its set-up \"$(xargs <<<"$line")\" mounts a small tmpfs volume" \
+            "(mount needs root)"
+    fi
+}
+if ((EUID != 0)); then
+    held_back=()
+    for scenario in "${scenarios[@]}"; do
+        [[ -n $(root_reason "$scenario") ]] && held_back+=("$(basename "$scenario" .txt)")
+    done
+    if ((${#held_back[@]})); then
+        skipping=" and are skipped: ${held_back[*]}"
+    else
+        skipping="; none of them is to run here"
+    fi
+    echo "e2e: not running as root (uid $EUID): the scenarios that mount a small tmpfs" \
+        "volume for too little free space (set-up small-drive or small-folder) need root" \
+        "for mount$skipping"
+fi
 
 export WINEPREFIX=$work/prefix-$arch WINEARCH=$arch WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 server=/usr/lib/wine/wineserver
@@ -182,7 +231,7 @@ generate_file() {
 # so that the damage reaches the package readers. Member offsets come from
 # the header and fa2 list (stored sizes in directory order).
 damage_package() {
-    local program=$1 where=anywhere name= keep=
+    local program=$1 where=anywhere name='' keep=''
     shift
     if (($#)) && [[ $1 != keep-record ]]; then
         where=$1
@@ -334,6 +383,10 @@ setup_line() {
 run_scenario() {
     local file=$1 name shots steps line
     name=$(basename "$file" .txt)
+    if [[ ! -f $file ]]; then
+        echo "FAIL $name: there is no scenario $file"
+        return 1
+    fi
     shots=$work/shots/$name
     steps=$work/steps/$name.txt
     rm -rf "$shots" && mkdir -p "$shots" "$work/steps"
@@ -369,6 +422,10 @@ run_scenario() {
             ;;
         esac
     done < <(sed "s|@ROOT@|$(winpath "$root" | sed 's/\\/\\\\/g')|g" "$file")
+    if [[ ! -s $steps ]]; then
+        echo "FAIL $name: the scenario has no steps for the driver"
+        return 1
+    fi
 
     local log=$work/steps/$name.log status
     "$loader" "$driver" run "$(winpath "$steps")" "$(winpath "$scenario_program")" \
@@ -493,6 +550,7 @@ check_signing() {
     if ! "$fa2" list "$signed" >/dev/null || ! tested=$("$fa2" test "$signed" 2>&1) ||
         ! grep -q 'an Authenticode signature is attached' <<<"$tested"; then
         echo "FAIL signing: fa2 does not read the signed program"
+        # shellcheck disable=SC2001 # each of its lines indented
         sed 's/^/     /' <<<"$tested"
         return 1
     fi
@@ -564,6 +622,7 @@ check_fa2_exe() {
 
 passed=0
 failed=0
+skipped=0
 count() {
     if "$@"; then
         passed=$((passed + 1))
@@ -571,29 +630,17 @@ count() {
         failed=$((failed + 1))
     fi
 }
-# Named scenarios (and the checks "conformance" and "fa2-exe") run alone;
-# the whole set also runs the conformance, UPDATE.EXE, signing and fa2.exe
-# checks.
-if (($#)); then
-    scenarios=()
-    for n in "$@"; do
-        if [[ $n == conformance ]]; then
-            count check_conformance
-        elif [[ $n == fa2-exe ]]; then
-            count check_fa2_exe
-        else
-            scenarios+=("$here/scenarios/$n.txt")
-        fi
-    done
-else
-    scenarios=("$here"/scenarios/*.txt)
-    count check_conformance
-    count check_update_exe
-    count check_signing
-    count check_fa2_exe
-fi
+for check in "${checks[@]}"; do
+    count "$check"
+done
 for scenario in "${scenarios[@]}"; do
+    reason=$(root_reason "$scenario")
+    if [[ -n $reason ]]; then
+        echo "skip $(basename "$scenario" .txt): $reason"
+        skipped=$((skipped + 1))
+        continue
+    fi
     count run_scenario "$scenario"
 done
-echo "e2e: $passed passed, $failed failed"
+echo "e2e: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

@@ -5,7 +5,9 @@
 // code) or copies as the shell does:
 // - a file to a destination that is a folder lands in it under its own
 //   name; to any other destination path it becomes that file, creating
-//   missing folders and replacing an existing file;
+//   missing folders and replacing an existing file, read-only or not (the
+//   shell clears the attribute first, as the host needs for any user but
+//   root);
 // - a folder to an existing folder arrives in it under its own last name;
 //   to a path that does not exist yet it becomes that folder;
 // - copies keep the source's last-write time and its read-only attribute.
@@ -38,7 +40,14 @@ std::vector<std::string> SplitList(LPCSTR list) {
 }
 
 // Copies one file over `target`, keeping its permissions and last-write time.
+// A read-only `target` is made writable first, as the shell does.
 bool CopyOneFile(const fs::path& source, const fs::path& target, std::error_code& error) {
+    const fs::file_status existing = fs::status(target, error);
+    if (!error && fs::is_regular_file(existing) &&
+        (existing.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, error);
+    }
+    error.clear();
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
     if (error) {
         return false;

@@ -1,48 +1,14 @@
-// lstrcmpiA, IsDBCSLeadByte, CharNextA and CharPrevA in code page 932.
+// lstrcmpiA, IsDBCSLeadByte, CharNextA and CharPrevA in code page 932. The
+// comparisons are the unit tests' table (tests/unit/platform/string_cases.h,
+// the one source of those cases).
 #include "tests/e2e/conformance/conformance.h"
+#include "tests/unit/platform/string_cases.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace conformance {
 namespace {
-
-struct CompareCase {
-    const char* name;
-    const char* a;
-    const char* b;
-};
-
-// Shift-JIS bytes written out, so that the trail bytes are plain to see:
-// 0x82 0x60 is a full-width A, 0x82 0x81 a full-width a (likewise Greek
-// from 0x83 0x9F / 0x83 0xBF and Cyrillic from 0x84 0x40 / 0x84 0x70, whose
-// small letters skip 0x84 0x7F); 0x95 0x5C has a
-// backslash as trail byte; 0x83 0x41 and 0x83 0x61 differ only in a trail
-// byte that is a letter in single-byte text.
-const CompareCase CompareCases[] = {
-    {"equal", "setup.ini", "setup.ini"},
-    {"case-differs", "SETUP.INI", "setup.ini"},
-    {"mixed-case", "Update01.Dat", "uPDATE01.dAT"},
-    {"less", "abc", "abd"},
-    {"greater", "b", "A"},
-    {"prefix-is-less", "abc", "abcd"},
-    {"empty-and-text", "", "a"},
-    {"both-empty", "", ""},
-    {"digits", "file10", "file9"},
-    {"double-byte-equal", "\x83\x41\x83\x42", "\x83\x41\x83\x42"},
-    {"trail-byte-letter-case", "\x83\x41", "\x83\x61"},
-    {"full-width-letter-case", "\x82\x60", "\x82\x81"},
-    {"full-width-z-case", "\x82\x79", "\x82\x9a"},
-    {"full-width-vs-ascii-letter", "\x82\x60", "a"},
-    {"greek-case", "\x83\x9f", "\x83\xbf"},
-    {"cyrillic-case", "\x84\x40", "\x84\x70"},
-    {"cyrillic-case-after-gap", "\x84\x4f", "\x84\x80"},
-    {"cyrillic-last-case", "\x84\x60", "\x84\x91"},
-    {"underscore-and-letter", "_", "a"},
-    {"backslash-trail-byte", "\x95\x5c", "\x95\x5c"},
-    {"double-byte-vs-ascii", "\x83\x41", "A"},
-    {"path-separators", "C:\\GAME\\A.DAT", "c:\\game\\a.dat"},
-};
 
 int Sign(int value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);

@@ -170,9 +170,9 @@ TEST_P(Images, ReplacingGivesTheSameBytesAsBuildingFromTheStub) {
     EXPECT_EQ(WithPackage(stub, small), direct) << "the same inputs give the same bytes";
 }
 
-TEST_P(Images, PefileAndLlvmReadobjReadTheResult) {
+TEST_P(Images, PefileReadsTheResult) {
     if (!HavePefile()) {
-        GTEST_SKIP() << "python3-pefile is not installed";
+        GTEST_SKIP() << "/usr/bin/python3 cannot import pefile (python3-pefile is not installed)";
     }
     const std::vector<uint8_t> built =
         WithPackage(BuildTestImage(Stub(GetParam())), Pattern(777, 3));
@@ -207,12 +207,20 @@ TEST_P(Images, PefileAndLlvmReadobjReadTheResult) {
     EXPECT_NE(output.find("UPDATE 103 1041 4 10\n"), std::string::npos) << output;
     EXPECT_NE(output.find("5 101 1041 216 " + std::to_string(dialogSum) + "\n"), std::string::npos)
         << output;
-    if (access("/usr/bin/llvm-readobj", X_OK) == 0) {
-        const std::string readobj =
-            Shell("/usr/bin/llvm-readobj --coff-resources " + path.string() + " 2>&1; echo rc=$?");
-        EXPECT_NE(readobj.find("Type: UPDATE"), std::string::npos) << readobj;
-        EXPECT_NE(readobj.find("rc=0"), std::string::npos) << readobj;
+    std::filesystem::remove(path);
+}
+
+TEST_P(Images, LlvmReadobjReadsTheResult) {
+    if (access("/usr/bin/llvm-readobj", X_OK) != 0) {
+        GTEST_SKIP() << "/usr/bin/llvm-readobj is not installed (package llvm)";
     }
+    const std::vector<uint8_t> built =
+        WithPackage(BuildTestImage(Stub(GetParam())), Pattern(777, 3));
+    const std::filesystem::path path = Save(built, "pe-image-test");
+    const std::string readobj =
+        Shell("/usr/bin/llvm-readobj --coff-resources " + path.string() + " 2>&1; echo rc=$?");
+    EXPECT_NE(readobj.find("Type: UPDATE"), std::string::npos) << readobj;
+    EXPECT_NE(readobj.find("rc=0"), std::string::npos) << readobj;
     std::filesystem::remove(path);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/win32.h"
+#include "tests/unit/platform/string_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,44 +12,6 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
-struct CompareCase {
-    const char* a;
-    const char* b;
-    int sign;
-};
-
-const CompareCase CompareCases[] = {
-    {"UPDATE.INI", "update.ini", 0},
-    {"Update.Ini", "UPDATE.INI", 0},
-    {"", "", 0},
-    {"a", "", 1},
-    {"", "a", -1},
-    {"abc", "abd", -1},
-    {"ABD", "abc", 1},
-    {"abc", "ab", 1},
-    {"a_b", "aab", -1}, // symbols sort before letters
-    {"a~b", "a0b", -1}, // ... and before digits
-    {"a9", "aa", -1},   // digits before letters
-    {"Z", "a", 1},      // letters by alphabet, not by code
-    {"ゲーム", "ゲーム", 0},
-    {"ゲーム", "ゲーム表", -1},
-    {"a", "ア", -1}, // double-byte characters after ASCII
-    // Trail bytes are never folded: 0x83 0x41 (ア) and 0x83 0x61 (ヂ) differ
-    // only by the case of a letter-valued trail byte.
-    {"\x83\x41", "\x83\x61", -1},
-    {"x\x83\x41", "X\x83\x41", 0},
-    // Full-width Latin, Greek and Cyrillic letters fold like ASCII ones.
-    {"Ａ", "ａ", 0},
-    {"ＺＩＰ", "ｚｉｐ", 0},
-    {"Α", "α", 0},
-    {"Ω", "ω", 0},
-    {"А", "а", 0},
-    {"О", "о", 0}, // the small letters skip 0x84 0x7F
-    {"Я", "я", 0},
-    {"Ａ", "ｂ", -1},
-    {"Ａ", "a", 1},
-};
-
 class CompareNoCase : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareNoCase, OrdersLikeThePlatform) {
@@ -57,7 +20,8 @@ TEST_P(CompareNoCase, OrdersLikeThePlatform) {
     EXPECT_EQ(Sign(lstrcmpiA(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompareNoCase, ::testing::ValuesIn(CompareCases));
+INSTANTIATE_TEST_SUITE_P(Cases, CompareNoCase, ::testing::ValuesIn(CompareCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeadBytes, AreThoseOfCodePage932) {
     for (int byte = 0; byte < 256; ++byte) {
