@@ -90,8 +90,8 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
 bool LoadInstalledSetup(const PlanOptions& options, const ScratchDrive& scratch) {
     std::string setup = options.setup;
     if (setup.empty() && !options.installDir.empty() &&
-        fs::exists(PathFromUtf8(options.installDir) / "SETUP.INI")) {
-        setup = (PathFromUtf8(options.installDir) / "SETUP.INI").string();
+        fs::exists(PathFromUtf8(options.installDir) / SetupIniName)) {
+        setup = (PathFromUtf8(options.installDir) / SetupIniName).string();
     }
     if (setup.empty()) {
         return false;

@@ -71,7 +71,7 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
             problem = "not in the package: the updater stops at start-up with " +
                       Quoted(UpdateIniMissingMessage);
         }
-        return {{label, "member UPDATE.INI", problem, true}};
+        return {{label, std::string("member ") + UpdateIniName, problem, true}};
     }
     return Lint(label + "(UPDATE.INI)", label, options, scratch);
 }

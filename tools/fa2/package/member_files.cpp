@@ -8,6 +8,7 @@
 #include "tools/fa2/package/progress.h"
 
 #include "platform/cp932.h"
+#include "updater/update_description.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr size_t LongestMemberName = PackageNameSize - 1;
-constexpr const char* DescriptionName = "UPDATE.INI";
 
 bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseName) {
     for (const std::string& glob : globs) {
@@ -108,8 +108,8 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder) {
                                     " be a member; nothing written");
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const bool aFirst = SameMemberName(a.first.c_str(), DescriptionName);
-        const bool bFirst = SameMemberName(b.first.c_str(), DescriptionName);
+        const bool aFirst = SameMemberName(a.first.c_str(), UpdateIniName);
+        const bool bFirst = SameMemberName(b.first.c_str(), UpdateIniName);
         if (aFirst != bFirst) {
             return aFirst;
         }

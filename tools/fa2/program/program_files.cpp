@@ -63,18 +63,18 @@ bool OpenProgramPackage(const std::vector<uint8_t>& package, PackageOpenResult* 
 }
 
 bool ExtractUpdateIni(const ScratchDrive& drive) {
-    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
-    return ExtractPackageMember("UPDATE.INI", UpdateIniPath) != 0;
+    lstrcpyA(UpdateIniPath, drive.ProgramPath(UpdateIniName).c_str());
+    return ExtractPackageMember(UpdateIniName, UpdateIniPath) != 0;
 }
 
 void PlaceUpdateIni(const ScratchDrive& drive, const std::vector<uint8_t>& bytes) {
-    drive.Write("UPDATE.INI", bytes);
-    lstrcpyA(UpdateIniPath, drive.ProgramPath("UPDATE.INI").c_str());
+    drive.Write(UpdateIniName, bytes);
+    lstrcpyA(UpdateIniPath, drive.ProgramPath(UpdateIniName).c_str());
 }
 
 void PlaceSetupIni(const ScratchDrive& drive, const std::string& path) {
-    drive.Write("SETUP.INI", ReadWholeFile(path));
-    lstrcpyA(SetupIniPath, drive.ProgramPath("SETUP.INI").c_str());
+    drive.Write(SetupIniName, ReadWholeFile(path));
+    lstrcpyA(SetupIniPath, drive.ProgramPath(SetupIniName).c_str());
 }
 
 std::string ListKeyName(EntryList list, int number) {
