@@ -223,6 +223,15 @@ TEST_F(PlanTest, PackageWithoutUpdateIniShowsBothMessages) {
                               "UPDATE.INI not found at UPDATE.FA2\n");
 }
 
+TEST_F(PlanTest, PackageTheProgramCannotOpenSaysWhyAndWhereItStops) {
+    Write("BAD.FA2", std::string("FA2\0\x01\x02\x03\x04", 8));
+    const fa2test::ToolResult result = Plan({Path("BAD.FA2").string(), "--mode", "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fa2: " + Path("BAD.FA2").string() +
+                              ": too short for an FA2 header (8 bytes): the updater stops at "
+                              "start-up with \"RESOURCE READ ERROR\"\n");
+}
+
 TEST_F(PlanTest, MissingInputNamesTheFile) {
     const fa2test::ToolResult result = Plan({Path("NONE.FA2").string(), "--mode", "1"});
     EXPECT_EQ(result.exitCode, 1);

@@ -77,8 +77,8 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
     package = std::move(bytes);
     PackageOpenResult opened;
     if (!OpenProgramPackage(package, &opened)) {
-        PrintProblem(options.input, OpenFailureText(opened));
-        Refuse(options.input, Utf8(PackageUnreadableMessage));
+        Refuse(options.input, OpenFailureText(opened) + ": the updater stops at start-up with \"" +
+                                  Utf8(PackageUnreadableMessage) + "\"");
     }
     if (!ExtractUpdateIni(scratch)) {
         Refuse(options.input, Utf8(UpdateIniMissingMessage));
