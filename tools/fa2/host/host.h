@@ -24,6 +24,9 @@ std::vector<std::filesystem::path> InstalledStubFolders();
 // Standard error is a terminal (a console on Windows).
 bool StderrIsTerminal();
 
+// This process's id.
+unsigned ProcessId();
+
 // Seconds on a clock that only goes forward, for rates.
 double MonotonicSeconds();
 

@@ -3,11 +3,12 @@
 #include "archive/extract.h"
 #include "common/records.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/host.h"
 #include "tools/fa2/package/package_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -17,12 +18,24 @@ constexpr char DriveLetter = 'T';
 
 } // namespace
 
+// A folder of this drive's own, named by the process and a count: a name
+// that another process or an earlier drive still holds is passed by, and
+// every name has the same length, so that a run reads the same paths.
 ScratchDrive::ScratchDrive() {
-    std::random_device random;
-    std::string name = "fa2-scratch-";
-    name += std::to_string(random());
-    folder_ = fs::temp_directory_path() / name;
-    fs::create_directories(folder_);
+    const fs::path temporary = fs::temp_directory_path();
+    for (unsigned count = 0;; ++count) {
+        char name[64];
+        std::snprintf(name, sizeof name, "fa2-scratch-%010u-%06u", ProcessId(), count);
+        folder_ = temporary / name;
+        std::error_code error;
+        if (fs::create_directory(folder_, error)) {
+            break;
+        }
+        if (error || count == 999999) {
+            throw ToolError(folder_.string(), "cannot create a scratch folder: " +
+                                                  (error ? error.message() : "all names taken"));
+        }
+    }
     try {
         root_ = ProgramFolder(DriveLetter, folder_);
     } catch (...) {

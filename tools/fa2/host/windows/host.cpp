@@ -148,6 +148,10 @@ bool StderrIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+unsigned ProcessId() {
+    return static_cast<unsigned>(GetCurrentProcessId());
+}
+
 double MonotonicSeconds() {
     LARGE_INTEGER frequency;
     LARGE_INTEGER now;
