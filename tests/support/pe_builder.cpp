@@ -105,7 +105,10 @@ std::vector<uint8_t> ResourceSection(const std::vector<TestResource>& resources,
             Put32(out, dataEntry + 8, 0);
             Put32(out, dataEntry + 12, 0);
             out.resize(data + type[n]->bytes.size());
-            std::memcpy(out.data() + data, type[n]->bytes.data(), type[n]->bytes.size());
+            // An empty resource has no bytes to copy (and data() may be null).
+            if (!type[n]->bytes.empty()) {
+                std::memcpy(out.data() + data, type[n]->bytes.data(), type[n]->bytes.size());
+            }
             end = Align(static_cast<uint32_t>(out.size()), 4);
             out.resize(end);
         }
