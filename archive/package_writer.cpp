@@ -50,10 +50,11 @@ void CheckName(const std::string& name) {
     }
 }
 
-PackageEntry EntryFor(const PackageMemberInfo& member, size_t size, size_t storedSize) {
+PackageEntry EntryFor(const PackageMemberInfo& member, bool compressed, size_t size,
+                      size_t storedSize) {
     PackageEntry entry{};
     std::memcpy(entry.Name, member.name.data(), member.name.size());
-    entry.EntryFlags = member.compress ? MemberCompressed : MemberStored;
+    entry.EntryFlags = compressed ? MemberCompressed : MemberStored;
     entry.Timestamp = member.timestamp;
     entry.Size = CheckedDword(size, "member size");
     entry.StoredSize = CheckedDword(storedSize, "stored size");
@@ -236,12 +237,18 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
                 std::span<const uint8_t> data = read(k, storage);
                 const size_t size = data.size();
                 std::vector<uint8_t> block;
+                bool compressed = false;
                 if (member.compress) {
                     block = CompressBlockWith(writer, data);
-                    std::vector<uint8_t>().swap(storage); // compressed: no longer held
-                    data = block;
+                    compressed = !member.plainUnlessSmaller || block.size() < size;
+                    if (compressed) {
+                        std::vector<uint8_t>().swap(storage); // compressed: no longer held
+                        data = block;
+                    } else {
+                        std::vector<uint8_t>().swap(block);
+                    }
                 }
-                layout.Finished(k, EntryFor(member, size, data.size()), data);
+                layout.Finished(k, EntryFor(member, compressed, size, data.size()), data);
             } catch (...) {
                 if (!failed.exchange(true)) {
                     failure = std::current_exception();

@@ -22,6 +22,10 @@ struct PackageMemberInfo {
     std::string name; // code page 932, at most 14 bytes
     FILETIME timestamp{};
     bool compress = true;
+    // A member to compress is stored plain instead when its block would be
+    // no smaller than its bytes (what an author's tool wants; the tests that
+    // need a block of any data leave it off).
+    bool plainUnlessSmaller = false;
 };
 
 // Gives the bytes of member `index`: either fills storage and returns a view

@@ -49,7 +49,7 @@ const std::vector<std::pair<std::string, std::string>> DemoFiles = {
                    "GameDir=GAME\r\n[UPDATE]\r\nRequiredDiskSpace=1000\r\nUpdateFile00=A.PAK\r\n"
                    "UpdateFile01=a2.txt\r\nUpdateFile02=b.txt\r\n"},
     {"A.PAK", "pack pack pack"},
-    {"a2.txt", "lower"},
+    {"a2.txt", "lower lower lower lower lower lower"},
     {Utf8(u8"ＡＢ.TXT"), "wide"}};
 
 TEST_F(BuildTest, AFolderBecomesAnImageThatListExtractAndTestRead) {

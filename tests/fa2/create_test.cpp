@@ -65,8 +65,8 @@ TEST_F(CreateTest, RoundTripKeepsBytesAndTimes) {
     ASSERT_EQ(rows.size(), 3u) << listed.out;
     const std::vector<std::vector<std::string>> expected = {
         {"UPDATE.INI", std::to_string(text.size()), "compressed", "2024-05-01T12:34:56.1234567Z"},
-        {"DATA.BIN", "5000", "compressed", "1999-12-31T23:59:59Z"},
-        {"EMPTY.TXT", "0", "compressed", "2024-05-01T12:34:56.5Z"}};
+        {"DATA.BIN", "5000", "stored", "1999-12-31T23:59:59Z"},
+        {"EMPTY.TXT", "0", "stored", "2024-05-01T12:34:56.5Z"}};
     for (size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 5u) << listed.out;
         EXPECT_EQ(rows[i][0], expected[i][0]);
@@ -74,9 +74,12 @@ TEST_F(CreateTest, RoundTripKeepsBytesAndTimes) {
         EXPECT_EQ(rows[i][3], expected[i][2]);
         EXPECT_EQ(rows[i][4], expected[i][3]);
     }
-    // The repetitive text compresses; an empty member is an end marker alone.
+    // The repetitive text compresses; random bytes and an empty member (whose
+    // block would be its end marker alone) would not shrink, so they are
+    // stored as they are.
     EXPECT_LT(std::stoul(rows[0][2]), text.size() / 4);
-    EXPECT_EQ(rows[2][2], "5");
+    EXPECT_EQ(rows[1][2], "5000");
+    EXPECT_EQ(rows[2][2], "0");
 
     ToolResult tested = Run({"test", "out.fa2"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;

@@ -408,6 +408,55 @@ TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
     }
 }
 
+// Entry `index` of a package written with a plain directory.
+PackageEntry PlainEntryAt(const std::vector<uint8_t>& package, size_t index) {
+    PackageEntry entry;
+    std::memcpy(&entry, package.data() + Dword(package, 8) + index * sizeof(PackageEntry),
+                sizeof entry);
+    return entry;
+}
+
+// An author's tool stores plain what compression would not shrink, and keeps
+// the greedy block of everything it does shrink.
+TEST(StreamPackage, PlainUnlessSmallerStoresIncompressibleMembersPlain) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        bool compressed; // with the switch on
+    };
+    const Case cases[] = {
+        {"RANDOM.BIN", samples::Random(5000, 7), false},
+        {"TEXT.TXT", samples::Text(5000, 8), true},
+        {"EMPTY.DAT", {}, false},
+        {"ONE.DAT", {0x41}, false},
+    };
+    for (bool plainUnlessSmaller : {false, true}) {
+        std::vector<PackageMemberInfo> infos;
+        for (const Case& c : cases) {
+            PackageMemberInfo info{c.name, {}, true};
+            info.plainUnlessSmaller = plainUnlessSmaller;
+            infos.push_back(info);
+        }
+        PackageBytes out;
+        StreamPackage(
+            infos,
+            [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                return cases[index].data;
+            },
+            out, true, BlockWriter::Greedy, 2);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << cases[i].name << (plainUnlessSmaller ? " on" : " off"));
+            const PackageEntry entry = PlainEntryAt(out.bytes, i);
+            const bool compressed = !plainUnlessSmaller || cases[i].compressed;
+            EXPECT_EQ(entry.EntryFlags, compressed ? MemberCompressed : MemberStored);
+            EXPECT_EQ(entry.Size, cases[i].data.size());
+            EXPECT_EQ(entry.StoredSize,
+                      compressed ? CompressBlock(cases[i].data).size() : cases[i].data.size());
+        }
+    }
+}
+
 TEST(StreamPackage, RefusesABadNameBeforeReadingAnything) {
     std::vector<PackageMemberSource> members = StreamedMembers();
     members.back().name = "FIFTEEN_BYTES.X";

@@ -146,6 +146,8 @@ void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& 
         const uintmax_t size = std::filesystem::file_size(PathFromUtf8(file.path), error);
         totalBytes += error ? 0 : size;
         members.push_back(file.member);
+        // Incompressible data is stored as it is rather than grown.
+        members.back().plainUnlessSmaller = true;
     }
     Progress progress(members.size(), totalBytes);
     try {
