@@ -2,6 +2,8 @@
 // checking them before anything is written.
 #include "updater/update_entries.h"
 
+#include "archive/extract.h"
+#include "common/messages.h"
 #include "settings/profile.h"
 
 UpdateListRecord UpdateList;
@@ -110,4 +112,20 @@ void InstallDestination(const char* path, char* destination) {
 
 int PassedOverByOverwriteOnly(DWORD attributes) {
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int WriteUpdateEntries(int overwriteOnly) {
+    for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
+        const char* path = UpdateList.Path[slot];
+        PathBuffer destination;
+        InstallDestination(path, destination);
+        if (overwriteOnly && PassedOverByOverwriteOnly(GetFileAttributesA(destination))) {
+            continue;
+        }
+        if (!ExtractPackageMember(path + UpdateList.NamePosition[slot], destination)) {
+            ShowUpdateError(WriteFailedMessage);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -60,3 +60,9 @@ void InstallDestination(const char* path, char* destination);
 // 1 when OverwriteOnly passes an update entry over: its destination (whose
 // GetFileAttributesA is attributes) is not there, or is a folder.
 int PassedOverByOverwriteOnly(DWORD attributes);
+
+// Writes every UpdateList member into the install folder (with OverwriteOnly,
+// only where a file is there already), as the run does once no entry is
+// refused. 0 after the error box of the first that fails; members written
+// before stay.
+int WriteUpdateEntries(int overwriteOnly);

@@ -65,24 +65,6 @@ int EntriesAreWritable(HWND dialog) {
     return 0;
 }
 
-// Writes every selected member into the install folder. 0 after the error
-// box; members written before stay.
-int WriteMembers(int overwriteOnly) {
-    for (int32_t slot = 0; slot < UpdateList.Count; ++slot) {
-        const char* path = UpdateList.Path[slot];
-        PathBuffer destination;
-        InstallDestination(path, destination);
-        if (overwriteOnly && PassedOverByOverwriteOnly(GetFileAttributesA(destination))) {
-            continue;
-        }
-        if (!ExtractPackageMember(path + UpdateList.NamePosition[slot], destination)) {
-            ShowUpdateError(WriteFailedMessage);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 // Finds the CD-ROM drive that holds the disc, letters A to Z, and asks for
 // the disc until it is found. 0 when the user declines.
 int FindDisc(HWND dialog, int32_t disc, char* drive) {
@@ -191,7 +173,7 @@ void RunUpdate(HWND dialog) {
         EndRun(dialog);
         return;
     }
-    if (!EntriesAreWritable(dialog) || !WriteMembers(overwriteOnly) || !CopyDiscItems(dialog)) {
+    if (!EntriesAreWritable(dialog) || !WriteUpdateEntries(overwriteOnly) || !CopyDiscItems(dialog)) {
         EndRun(dialog);
         return;
     }
