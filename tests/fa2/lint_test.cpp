@@ -112,15 +112,19 @@ std::string Utf8Ini() {
                 u8"[UPDATE]\r\nRequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\n");
 }
 
-// The encoding finding of a file whose encoding hides its keys.
-std::string HiddenKeys(const std::string& file, const std::string& encoding) {
+// The encoding finding of a UTF-16 file, with or without its mark.
+std::string Utf16Finding(const std::string& file, const std::string& encoding, bool mark) {
     std::string line = "fa2: ";
     line += file;
     line += ": encoding: error: the file is ";
     line += encoding;
-    line += ", but the updater reads it as Shift-JIS (code page 932), where every ASCII "
-            "character comes with a NUL byte and no key reads as written; save it as Shift-JIS "
-            "(code page 932), and fa2 lint checks its keys";
+    line += ", not Shift-JIS (code page 932): read as Shift-JIS, no key reads as written (a NUL "
+            "byte stands beside every ASCII character)";
+    if (mark) {
+        line += ", and a profile reader that honours the mark converts the text to the system's "
+                "code page, which is 932 only on a Japanese Windows";
+    }
+    line += "; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
     return line;
 }
 
@@ -431,43 +435,47 @@ std::vector<LintCase> Cases() {
          Utf8Ini(),
          {A},
          {},
-         {InPackageIni(Utf8(u8"encoding: error: the file is UTF-8, but the updater reads it as "
-                            u8"Shift-JIS (code page 932): line 3, \"GameTitle=月影の館\", reads as "
+         {InPackageIni(Utf8(u8"encoding: error: the file is UTF-8, not Shift-JIS (code page 932): "
+                            u8"the updater reads its bytes as Shift-JIS, so line 3, "
+                            u8"\"GameTitle=月影の館\", reads as "
                             u8"\"GameTitle=譛亥ｽｱ縺ｮ鬢ｨ\"; save it as Shift-JIS (code page 932)"))},
          1},
         {"Utf8WithMark",
          "\xEF\xBB\xBF" + Utf8Ini(),
          {A, B},
          {},
-         {InPackageIni("encoding: error: the file is UTF-8 with a byte order mark, but the updater "
-                       "reads it as Shift-JIS (code page 932), where the mark (bytes EF BB BF) "
-                       "becomes part of its first line; save it as Shift-JIS (code page 932) "
-                       "without the mark, and fa2 lint checks its keys")},
+         {InPackageIni("encoding: error: the file is UTF-8 with a byte order mark, not "
+                       "Shift-JIS (code page 932): read as Shift-JIS, the mark (bytes EF BB BF) "
+                       "becomes part of its first line, and a profile reader that honours the "
+                       "mark converts the text to the system's code page, which is 932 only on a "
+                       "Japanese Windows; save it as Shift-JIS (code page 932), and fa2 lint "
+                       "checks its keys")},
          1},
         {"Utf16LittleEndianWithMark",
          Utf16(Utf8Ini(), true, true),
          {A, B},
          {},
-         {HiddenKeys("pkg.fa2(UPDATE.INI)", "UTF-16 (little-endian, with a byte order mark)")},
+         {Utf16Finding("pkg.fa2(UPDATE.INI)", "UTF-16 (little-endian, with a byte order mark)",
+                       true)},
          1},
         {"Utf16BigEndianWithMark",
          Utf16(Utf8Ini(), false, true),
          {A},
          {},
-         {HiddenKeys("pkg.fa2(UPDATE.INI)", "UTF-16 (big-endian, with a byte order mark)")},
+         {Utf16Finding("pkg.fa2(UPDATE.INI)", "UTF-16 (big-endian, with a byte order mark)", true)},
          1},
         {"Utf16LittleEndianWithoutMark",
          Utf16(Utf8Ini(), true, false),
          {},
          {},
-         {HiddenKeys("UPDATE.INI", "UTF-16 (little-endian, without a byte order mark)")},
+         {Utf16Finding("UPDATE.INI", "UTF-16 (little-endian, without a byte order mark)", false)},
          1,
          Source::UpdateIni},
         {"Utf16BigEndianWithoutMark",
          Utf16(Utf8Ini(), false, false),
          {},
          {},
-         {HiddenKeys("UPDATE.INI", "UTF-16 (big-endian, without a byte order mark)")},
+         {Utf16Finding("UPDATE.INI", "UTF-16 (big-endian, without a byte order mark)", false)},
          1,
          Source::UpdateIni},
         // Shift-JIS with kana and kanji is never valid UTF-8 (a lead byte
@@ -493,7 +501,7 @@ std::vector<LintCase> Cases() {
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=2:MOVIE\r\n"),
          {A},
          {"--setup", "SETUP.INI"},
-         {HiddenKeys("SETUP.INI", "UTF-16 (little-endian, with a byte order mark)")},
+         {Utf16Finding("SETUP.INI", "UTF-16 (little-endian, with a byte order mark)", true)},
          1,
          Source::Package,
          Utf16(InstalledSetup("InstallSelects=0\r\n"), true, true)},
@@ -501,9 +509,10 @@ std::vector<LintCase> Cases() {
          Ini("RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nCopyFile00=2:MOVIE\r\n"),
          {A},
          {"--setup", "SETUP.INI"},
-         {InSetup(Utf8(u8"encoding: error: the file is UTF-8, but the updater reads it as "
-                       u8"Shift-JIS (code page 932): line 11, \"GameClass=館\", reads as "
-                       u8"\"GameClass=鬢ｨ\"; save it as Shift-JIS (code page 932)")),
+         {InSetup(Utf8(
+              u8"encoding: error: the file is UTF-8, not Shift-JIS (code page 932): "
+              u8"the updater reads its bytes as Shift-JIS, so line 11, \"GameClass=館\", reads as "
+              u8"\"GameClass=鬢ｨ\"; save it as Shift-JIS (code page 932)")),
           InPackageIni("CopyFile00: warning: disc 2 has no DiskCheckFile2 in SETUP.INI: the "
                        "updater takes any disc in a CD-ROM drive for it")},
          1,
@@ -799,9 +808,10 @@ TEST_F(LintTest, FindingsComeInTheSameOrderEveryRun) {
     EXPECT_EQ(first.exitCode, 1);
     EXPECT_EQ(
         first.err,
-        InPackageIni(Utf8(u8"encoding: error: the file is UTF-8, but the updater reads it as "
-                          u8"Shift-JIS (code page 932): line 9, \"CompanyName=館\", reads as "
-                          u8"\"CompanyName=鬢ｨ\"; save it as Shift-JIS (code page 932)\n")) +
+        InPackageIni(Utf8(
+            u8"encoding: error: the file is UTF-8, not Shift-JIS (code page 932): "
+            u8"the updater reads its bytes as Shift-JIS, so line 9, \"CompanyName=館\", reads as "
+            u8"\"CompanyName=鬢ｨ\"; save it as Shift-JIS (code page 932)\n")) +
             InPackageIni("GameTitle: error: missing or empty in [SETUP]: the updater stops at "
                          "start-up\n") +
             InPackageIni("GameClass: error: missing or empty in [SETUP]: the updater stops "

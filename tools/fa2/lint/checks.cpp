@@ -1,5 +1,6 @@
 #include "tools/fa2/lint/checks.h"
 
+#include "tools/fa2/host/host.h"
 #include "tools/fa2/program/program_files.h"
 
 #include "archive/package.h"
@@ -7,7 +8,6 @@
 #include "platform/cp932.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -108,29 +108,34 @@ size_t LeadingDigits(std::string_view text) {
     return digits;
 }
 
-// A UPDATE.INI or SETUP.INI whose encoding is not Shift-JIS.
+// An UPDATE.INI or SETUP.INI whose encoding is not Shift-JIS. What a
+// byte order mark does depends on the platform's profile reader: read as
+// Shift-JIS (as fa2 reads it, and Windows 95 to Me) it is part of the
+// text; a reader that honours it (Wine's, for UTF-8 and UTF-16) converts
+// the text to the system's code page instead.
 std::optional<LintFinding> EncodingFinding(const std::string& file, const FileEncoding& encoding,
                                            int place) {
-    if (encoding.encoding == TextEncoding::ShiftJis) {
+    const TextEncoding kind = encoding.encoding;
+    if (kind == TextEncoding::ShiftJis) {
         return std::nullopt;
     }
-    std::string problem = Text("the file is ", TextEncodingName(encoding.encoding),
-                               ", but the updater reads it as Shift-JIS (code page 932)");
-    switch (encoding.encoding) {
-    case TextEncoding::Utf8:
-        problem += Text(": line ", std::to_string(encoding.line), ", \"", encoding.lineText,
-                        "\", reads as ", Quoted(encoding.lineText),
-                        "; save it as Shift-JIS (code page 932)");
-        break;
-    case TextEncoding::Utf8Bom:
-        problem += ", where the mark (bytes EF BB BF) becomes part of its first line; save it as "
-                   "Shift-JIS (code page 932) without the mark, and fa2 lint checks its keys";
-        break;
-    default:
-        problem += ", where every ASCII character comes with a NUL byte and no key reads as "
-                   "written; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
-        break;
+    std::string problem =
+        Text("the file is ", TextEncodingName(kind), ", not Shift-JIS (code page 932): ");
+    if (kind == TextEncoding::Utf8) {
+        problem += Text("the updater reads its bytes as Shift-JIS, so line ",
+                        std::to_string(encoding.line), ", \"", encoding.lineText, "\", reads as ",
+                        Quoted(encoding.lineText), "; save it as Shift-JIS (code page 932)");
+        return Finding(file, "encoding", problem, true, {FindingGroup::Encodings, place});
     }
+    problem += kind == TextEncoding::Utf8Bom
+                   ? "read as Shift-JIS, the mark (bytes EF BB BF) becomes part of its first line"
+                   : "read as Shift-JIS, no key reads as written (a NUL byte stands beside every "
+                     "ASCII character)";
+    if (kind != TextEncoding::Utf16Le && kind != TextEncoding::Utf16Be) {
+        problem += ", and a profile reader that honours the mark converts the text to the "
+                   "system's code page, which is 932 only on a Japanese Windows";
+    }
+    problem += "; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
     return Finding(file, "encoding", problem, true, {FindingGroup::Encodings, place});
 }
 
@@ -160,7 +165,7 @@ std::vector<LintFinding> CheckEncodings(const UpdateModel& model) {
 std::vector<LintFinding> CheckRefusedFiles(const UpdateModel& model) {
     std::vector<LintFinding> findings;
     for (const RefusedFile& file : model.refusedFiles) {
-        const std::string name = std::filesystem::path(file.path).filename().string();
+        const std::string name = PathFromUtf8(file.path).filename().string();
         findings.push_back(Finding(model.packageLabel, Text("file \"", EscapedUtf8(name), "\""),
                                    Text(EscapedUtf8(file.problem),
                                         ": fa2 build refuses the folder; fa2 lint checks the rest"),
