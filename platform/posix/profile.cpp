@@ -75,50 +75,10 @@ size_t LastCloseBracket(std::string_view line) {
     return found;
 }
 
-enum class Lookup { NoKey, KeyWithoutValue, Value };
-
-// Finds the key in the first section of that name.
-Lookup FindValue(std::string_view contents, std::string_view section, std::string_view key,
-                 std::string_view& value) {
-    bool inSection = false;
-    bool sectionSeen = false;
-    while (!contents.empty()) {
-        const size_t end = contents.find('\n');
-        const std::string_view line = Trim(contents.substr(0, end));
-        contents = end == std::string_view::npos ? std::string_view{} : contents.substr(end + 1);
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
-        if (line.front() == '[') {
-            const size_t close = LastCloseBracket(line);
-            if (close != std::string_view::npos) {
-                if (sectionSeen) {
-                    return Lookup::NoKey;
-                }
-                inSection = layer::EqualsNoCase(Trim(line.substr(1, close - 1)), section);
-                sectionSeen = inSection;
-                continue;
-            }
-        }
-        if (!inSection) {
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!layer::EqualsNoCase(Trim(line.substr(0, equals)), key)) {
-            continue;
-        }
-        if (equals == std::string_view::npos) {
-            return Lookup::KeyWithoutValue;
-        }
-        value = Trim(line.substr(equals + 1));
-        return Lookup::Value;
-    }
-    return Lookup::NoKey;
-}
-
-// The keys of the first section of that name, as listed for a null key.
-std::vector<std::string_view> SectionKeys(std::string_view contents, std::string_view section) {
-    std::vector<std::string_view> keys;
+// The lines of the first section of that name, blanks trimmed, without its
+// header, empty lines and comment lines.
+std::vector<std::string_view> SectionLines(std::string_view contents, std::string_view section) {
+    std::vector<std::string_view> lines;
     bool inSection = false;
     while (!contents.empty()) {
         const size_t end = contents.find('\n');
@@ -137,8 +97,38 @@ std::vector<std::string_view> SectionKeys(std::string_view contents, std::string
                 continue;
             }
         }
+        if (inSection) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+enum class Lookup { NoKey, KeyWithoutValue, Value };
+
+// Finds the key in the first section of that name.
+Lookup FindValue(std::string_view contents, std::string_view section, std::string_view key,
+                 std::string_view& value) {
+    for (const std::string_view line : SectionLines(contents, section)) {
         const size_t equals = line.find('=');
-        if (inSection && equals != std::string_view::npos) {
+        if (!layer::EqualsNoCase(Trim(line.substr(0, equals)), key)) {
+            continue;
+        }
+        if (equals == std::string_view::npos) {
+            return Lookup::KeyWithoutValue;
+        }
+        value = Trim(line.substr(equals + 1));
+        return Lookup::Value;
+    }
+    return Lookup::NoKey;
+}
+
+// The keys of the first section of that name, as listed for a null key.
+std::vector<std::string_view> SectionKeys(std::string_view contents, std::string_view section) {
+    std::vector<std::string_view> keys;
+    for (const std::string_view line : SectionLines(contents, section)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos) {
             keys.push_back(Trim(line.substr(0, equals)));
         }
     }
