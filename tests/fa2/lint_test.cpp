@@ -1,6 +1,7 @@
 // fa2 lint, run as a user runs it: one case per kind of mistake, on an
 // UPDATE.INI and a package written here, and the demo package.
 #include "tests/fa2/tool_runner.h"
+#include "tests/support/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -794,6 +795,42 @@ TEST_F(LintTest, AFolderNamesItsFilesThatCannotBeMembersAndChecksTheRest) {
     // fa2 build still refuses the folder.
     EXPECT_EQ(Run({"build", "out.exe", "update", "--stub", "none.exe"}).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("out.exe")));
+}
+
+// fa2 build runs lint's checks on the package it is about to write: an
+// UPDATE.INI in another encoding stops it, unless --allow-lint-errors.
+TEST_F(LintTest, BuildStopsAtAnEncodingUnlessAllowed) {
+    petest::TestImageOptions stub;
+    stub.resources = petest::ProgramResources();
+    WriteBytes(Path("stub.exe"), petest::BuildTestImage(stub));
+    const std::vector<std::pair<std::string, std::string>> encodings = {
+        {"UTF-8", Utf8Ini()},
+        {"UTF-16 (little-endian, with a byte order mark)", Utf16(Utf8Ini(), true, true)},
+    };
+    for (const auto& [name, bytes] : encodings) {
+        std::filesystem::remove_all(Path("update"));
+        std::filesystem::create_directories(Path("update"));
+        WriteBytes(Path("update") / "UPDATE.INI", Bytes(bytes));
+        WriteBytes(Path("update") / "A.DAT", Bytes("0123456789"));
+        const std::string finding =
+            "fa2: update(UPDATE.INI): encoding: error: the file is " + name + ", not Shift-JIS";
+
+        const ToolResult refused = Run({"build", "out.exe", "update", "--stub", "stub.exe"});
+        EXPECT_EQ(refused.exitCode, 1) << name;
+        EXPECT_EQ(refused.err.rfind(finding, 0), 0u) << name << "\n" << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.exe"))) << name;
+
+        const ToolResult allowed =
+            Run({"build", "out.exe", "update", "--stub", "stub.exe", "--allow-lint-errors"});
+        EXPECT_EQ(allowed.exitCode, 0) << name << "\n" << allowed.err;
+        EXPECT_NE(allowed.err.find("fa2: out.exe: built despite a lint error: update(UPDATE.INI): "
+                                   "encoding: the file is " +
+                                   name),
+                  std::string::npos)
+            << name << "\n"
+            << allowed.err;
+        std::filesystem::remove(Path("out.exe"));
+    }
 }
 
 TEST_F(LintTest, FindingsComeInTheSameOrderEveryRun) {

@@ -123,19 +123,21 @@ std::optional<LintFinding> EncodingFinding(const std::string& file, const FileEn
         Text("the file is ", TextEncodingName(kind), ", not Shift-JIS (code page 932): ");
     if (kind == TextEncoding::Utf8) {
         problem += Text("the updater reads its bytes as Shift-JIS, so line ",
-                        std::to_string(encoding.line), ", \"", encoding.lineText, "\", reads as ",
-                        Quoted(encoding.lineText), "; save it as Shift-JIS (code page 932)");
-        return Finding(file, "encoding", problem, true, {FindingGroup::Encodings, place});
+                        std::to_string(encoding.line), ", \"", EscapedUtf8(encoding.lineText),
+                        "\", reads as ", Quoted(encoding.lineText),
+                        "; save it as Shift-JIS (code page 932)");
+    } else {
+        problem +=
+            kind == TextEncoding::Utf8Bom
+                ? "read as Shift-JIS, the mark (bytes EF BB BF) becomes part of its first line"
+                : "read as Shift-JIS, no key reads as written (a NUL byte stands beside every "
+                  "ASCII character)";
+        if (kind != TextEncoding::Utf16Le && kind != TextEncoding::Utf16Be) {
+            problem += ", and a profile reader that honours the mark converts the text to the "
+                       "system's code page, which is 932 only on a Japanese Windows";
+        }
+        problem += "; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
     }
-    problem += kind == TextEncoding::Utf8Bom
-                   ? "read as Shift-JIS, the mark (bytes EF BB BF) becomes part of its first line"
-                   : "read as Shift-JIS, no key reads as written (a NUL byte stands beside every "
-                     "ASCII character)";
-    if (kind != TextEncoding::Utf16Le && kind != TextEncoding::Utf16Be) {
-        problem += ", and a profile reader that honours the mark converts the text to the "
-                   "system's code page, which is 932 only on a Japanese Windows";
-    }
-    problem += "; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
     return Finding(file, "encoding", problem, true, {FindingGroup::Encodings, place});
 }
 
@@ -309,8 +311,9 @@ std::vector<LintFinding> CheckPathHints(const UpdateModel& model) {
         const auto hint = [&](const std::string& problem) {
             findings.push_back(Finding(model.iniLabel, key.key, problem, false, order));
         };
+        // Two digits or more and a comma, where VariantPrefix saw no prefix.
         const size_t variantDigits = LeadingDigits(key.value);
-        if (variantDigits >= 2 && key.value.size() > variantDigits &&
+        if (!key.variant && variantDigits >= 2 && key.value.size() > variantDigits &&
             key.value[variantDigits] == ',') {
             hint(Text(Quoted(key.value), " starts with ", key.value.substr(0, variantDigits),
                       " and a comma, but a variant prefix is one digit: the updater reads no "
@@ -324,7 +327,9 @@ std::vector<LintFinding> CheckPathHints(const UpdateModel& model) {
             if (SplitDiscPrefix(key.entry.c_str(), disc, discPath)) {
                 path = discPath;
             }
-            if (discDigits >= 2 && key.entry.size() > discDigits && key.entry[discDigits] == ':') {
+            // Two digits or more and a colon, where SplitDiscPrefix saw no disc.
+            if (disc == 0 && path == key.entry && discDigits >= 2 &&
+                key.entry.size() > discDigits && key.entry[discDigits] == ':') {
                 hint(Text(Quoted(key.entry), " starts with ", key.entry.substr(0, discDigits),
                           " and a colon, but a disc prefix is one digit (discs 1 to 9): the "
                           "updater reads no disc prefix and takes ",
