@@ -487,12 +487,13 @@ std::vector<LintCase> Cases() {
          {},
          {},
          0},
-        // Both valid UTF-8 and plausible Shift-JIS: half-width katakana in
-        // pairs of a lead byte C2-DF and a byte A1-BF (ﾃｽ, ﾏｲ are "ý",
-        // "ϲ" in UTF-8), and a level-2 kanji with a trail byte 40-7E before
-        // ASCII. Taken for the Shift-JIS they are.
+        // Both valid UTF-8 and plausible Shift-JIS: half-width katakana
+        // C2-DF each followed by a byte A1-BF (ﾃｽ, ﾏｲ, ﾒｰ are the UTF-8 of
+        // "ý", "ϲ", "Ұ") or by a double-byte character of a lead byte
+        // 81-9F and an ASCII trail byte (ﾃア is the UTF-8 of "ÃA"). Taken
+        // for the Shift-JIS they are.
         {"BothUtf8AndPlausibleShiftJis",
-         "[SETUP]\r\nCompanyName=ﾃｽﾄ ﾏｲ\r\nGameTitle=ﾒｰ\xE0\x40\r\nGameClass=C\r\nGameDir=D\r\n"
+         "[SETUP]\r\nCompanyName=ﾃｽ ﾏｲ\r\nGameTitle=ﾒｰﾃア\r\nGameClass=C\r\nGameDir=D\r\n"
          "[UPDATE]\r\nRequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\n",
          {A},
          {},
