@@ -110,9 +110,9 @@ size_t LeadingDigits(std::string_view text) {
 
 // An UPDATE.INI or SETUP.INI whose encoding is not Shift-JIS. What a
 // byte order mark does depends on the platform's profile reader: read as
-// Shift-JIS (as fa2 reads it, and Windows 95 to Me) it is part of the
-// text; a reader that honours it (Wine's, for UTF-8 and UTF-16) converts
-// the text to the system's code page instead.
+// Shift-JIS (as fa2 reads it, and any reader that does not look for it) it
+// is part of the text; a reader that honours it (Wine's, for UTF-8 and
+// UTF-16) converts the text to the system's code page instead.
 std::optional<LintFinding> EncodingFinding(const std::string& file, const FileEncoding& encoding,
                                            int place) {
     const TextEncoding kind = encoding.encoding;
