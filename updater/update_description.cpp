@@ -231,9 +231,9 @@ int ReadUpdateIdentity() {
 
 void ReadUpdateOnlyValues() {
     GameTitleA[0] = 0;
-    ReadProfileString(UpdateIniSetupSection, "GameTitleA", GameTitleA, PathBufferSize,
+    ReadProfileString(UpdateIniSetupSection, GameTitleAKey, GameTitleA, PathBufferSize,
                       UpdateIniPath);
     InstallVersion[0] = 0;
-    ReadProfileString(UpdateIniSetupSection, "InstallVersion", InstallVersion, PathBufferSize,
+    ReadProfileString(UpdateIniSetupSection, InstallVersionKey, InstallVersion, PathBufferSize,
                       UpdateIniPath);
 }

@@ -81,6 +81,10 @@ extern const char* const UpdateIdentityKeys[UpdateIdentityKeyCount];
 // The four required [SETUP] keys of "UPDATE.INI" at UpdateIniPath into
 // SetupDescription; 0 at the first one missing, after its message.
 int ReadUpdateIdentity();
+// The two optional [SETUP] keys of "UPDATE.INI", read after the four.
+constexpr const char* GameTitleAKey = "GameTitleA";
+constexpr const char* InstallVersionKey = "InstallVersion";
+
 // GameTitleA and InstallVersion; each stays empty when its key is absent.
 void ReadUpdateOnlyValues();
 

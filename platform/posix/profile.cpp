@@ -23,8 +23,22 @@
 // - A missing file, section or key gives the default. Other code page 932
 //   bytes pass through unchanged.
 //
-// Listing sections or keys (a null section or key) is not provided: the
-// result is 0 with an empty list.
+// Listing the keys of a section (a null key), as Wine lists them:
+// - The section argument is compared as given (not trimmed), without regard
+//   to case; the first section of that name is listed.
+// - Each line of it with an '=' gives its key (blanks trimmed, quotes
+//   kept), in file order, repeated keys and empty names too; comment lines
+//   and lines without '=' give none. Each name is followed by a NUL, and
+//   the list by one more.
+// - Names are copied while more than two bytes are left; the name that
+//   does not fit is cut (never inside a double-byte character), and then,
+//   or when the last name leaves two bytes or fewer, the list ends there
+//   with its two NULs and the result is size - 2. Otherwise the result
+//   counts the bytes before the list's last NUL.
+// - When the list is empty or starts with an empty name, the default is
+//   copied instead, with its quotes removed but its trailing blanks kept.
+// Listing sections (a null section) is not provided: the result is 0 with
+// an empty list.
 #include "platform/posix/layer.h"
 
 #include <fstream>
@@ -32,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -60,13 +75,11 @@ size_t LastCloseBracket(std::string_view line) {
     return found;
 }
 
-enum class Lookup { NoKey, KeyWithoutValue, Value };
-
-// Finds the key in the first section of that name.
-Lookup FindValue(std::string_view contents, std::string_view section, std::string_view key,
-                 std::string_view& value) {
+// The lines of the first section of that name, blanks trimmed, without its
+// header, empty lines and comment lines.
+std::vector<std::string_view> SectionLines(std::string_view contents, std::string_view section) {
+    std::vector<std::string_view> lines;
     bool inSection = false;
-    bool sectionSeen = false;
     while (!contents.empty()) {
         const size_t end = contents.find('\n');
         const std::string_view line = Trim(contents.substr(0, end));
@@ -77,17 +90,26 @@ Lookup FindValue(std::string_view contents, std::string_view section, std::strin
         if (line.front() == '[') {
             const size_t close = LastCloseBracket(line);
             if (close != std::string_view::npos) {
-                if (sectionSeen) {
-                    return Lookup::NoKey;
+                if (inSection) {
+                    break;
                 }
                 inSection = layer::EqualsNoCase(Trim(line.substr(1, close - 1)), section);
-                sectionSeen = inSection;
                 continue;
             }
         }
-        if (!inSection) {
-            continue;
+        if (inSection) {
+            lines.push_back(line);
         }
+    }
+    return lines;
+}
+
+enum class Lookup { NoKey, KeyWithoutValue, Value };
+
+// Finds the key in the first section of that name.
+Lookup FindValue(std::string_view contents, std::string_view section, std::string_view key,
+                 std::string_view& value) {
+    for (const std::string_view line : SectionLines(contents, section)) {
         const size_t equals = line.find('=');
         if (!layer::EqualsNoCase(Trim(line.substr(0, equals)), key)) {
             continue;
@@ -99,6 +121,56 @@ Lookup FindValue(std::string_view contents, std::string_view section, std::strin
         return Lookup::Value;
     }
     return Lookup::NoKey;
+}
+
+// The keys of the first section of that name, as listed for a null key.
+std::vector<std::string_view> SectionKeys(std::string_view contents, std::string_view section) {
+    std::vector<std::string_view> keys;
+    for (const std::string_view line : SectionLines(contents, section)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos) {
+            keys.push_back(Trim(line.substr(0, equals)));
+        }
+    }
+    return keys;
+}
+
+// The text cut to at most `room` bytes, never inside a double-byte character.
+size_t CutLength(std::string_view text, size_t room) {
+    size_t length = 0;
+    while (length < text.size()) {
+        const size_t bytes = layer::CharBytes(text, length);
+        if (length + bytes > room) {
+            break;
+        }
+        length += bytes;
+    }
+    return length;
+}
+
+// Stores the names, each with its NUL, and the list's last NUL, in size
+// bytes (size > 0).
+DWORD ListKeys(const std::vector<std::string_view>& keys, LPSTR buffer, DWORD size) {
+    size_t at = 0;
+    size_t left = size;
+    for (const std::string_view key : keys) {
+        if (left <= 2) {
+            break;
+        }
+        const size_t length = CutLength(key, left - 2);
+        key.copy(buffer + at, length);
+        buffer[at + length] = '\0';
+        at += length + 1;
+        left -= length + 1;
+        if (left < 2) {
+            break;
+        }
+    }
+    buffer[at] = '\0';
+    if (left <= 1) {
+        return size - 2; // cut: the last name's NUL and this one end the list
+    }
+    return static_cast<DWORD>(size - left);
 }
 
 std::optional<std::string> ReadFileText(LPCSTR fileName) {
@@ -121,6 +193,38 @@ std::string_view Unquote(std::string_view text) {
     return text;
 }
 
+// Copies the text cut to size - 1 bytes with its NUL; the count, or
+// size - 1 when it was cut.
+DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size) {
+    const size_t length = CutLength(text, size - 1);
+    text.copy(buffer, length);
+    buffer[length] = '\0';
+    return length < text.size() ? size - 1 : static_cast<DWORD>(length);
+}
+
+// An injected failure is a file that cannot be opened now (its error stays
+// the last error).
+std::optional<std::string> ReadProfileFile(LPCSTR fileName) {
+    const bool unreadable = layer::InjectedFailure("GetPrivateProfileStringA", fileName) != 0;
+    const std::optional<std::string> contents = unreadable ? std::nullopt : ReadFileText(fileName);
+    if (!contents && !unreadable) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    }
+    return contents;
+}
+
+DWORD ListSectionKeys(LPCSTR section, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                      LPCSTR fileName) {
+    DWORD count = 0;
+    if (const std::optional<std::string> contents = ReadProfileFile(fileName)) {
+        count = ListKeys(SectionKeys(*contents, section), buffer, size);
+    }
+    if (buffer[0] != '\0') {
+        return count;
+    }
+    return CopyText(Unquote(defaultValue == nullptr ? "" : defaultValue), buffer, size);
+}
+
 } // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
@@ -129,6 +233,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return 0;
     }
     buffer[0] = '\0';
+    if (section != nullptr && key == nullptr) {
+        return ListSectionKeys(section, defaultValue, buffer, size, fileName);
+    }
     if (section == nullptr || key == nullptr) {
         if (size > 1) {
             buffer[1] = '\0';
@@ -140,30 +247,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    // An injected failure is a file that cannot be opened now (its error
-    // stays the last error).
-    const bool unreadable = layer::InjectedFailure("GetPrivateProfileStringA", fileName) != 0;
-    const std::optional<std::string> contents = unreadable ? std::nullopt : ReadFileText(fileName);
-    if (!contents) {
-        if (!unreadable) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-        }
-    } else {
-        std::string_view value;
-        if (FindValue(*contents, Trim(section), Trim(key), value) == Lookup::Value) {
-            text = value;
-        }
+    const std::optional<std::string> contents = ReadProfileFile(fileName);
+    std::string_view value;
+    if (contents && FindValue(*contents, Trim(section), Trim(key), value) == Lookup::Value) {
+        text = value;
     }
-    text = Unquote(text);
-    size_t length = 0;
-    while (length < text.size()) {
-        const size_t bytes = layer::CharBytes(text, length);
-        if (length + bytes > size - 1) {
-            break;
-        }
-        length += bytes;
-    }
-    text.copy(buffer, length);
-    buffer[length] = '\0';
-    return length < text.size() ? size - 1 : static_cast<DWORD>(length);
+    return CopyText(Unquote(text), buffer, size);
 }

@@ -58,8 +58,8 @@ TEST_F(BuildTest, AFolderBecomesAnImageThatListExtractAndTestRead) {
         Run({"build", "out.exe", folder, "--stub", SaveStub(), "--store", "*.PAK"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
     // stderr is no terminal: no progress, only lint's warning about the unused member.
-    EXPECT_EQ(built.err, "fa2: " + folder + ": member " + Utf8(u8"ＡＢ.TXT") +
-                             ": warning: no entry writes it\n");
+    EXPECT_EQ(built.err, "fa2: " + folder + ": member \"" + Utf8(u8"ＡＢ.TXT") +
+                             "\": warning: no entry writes it\n");
     // UPDATE.INI first, then code page 932 byte order ("Ａ" is 0x82 0x60).
     EXPECT_EQ(ListedNames("out.exe"), (std::vector<std::string>{"UPDATE.INI", "A.PAK", "a2.txt",
                                                                 "b.txt", Utf8(u8"ＡＢ.TXT")}));
@@ -113,8 +113,8 @@ TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
     for (const std::string& source : {folder, std::string("out.exe")}) {
         const ToolResult linted = Run({"lint", source});
         EXPECT_EQ(linted.exitCode, 0) << source << "\n" << linted.err;
-        EXPECT_NE(linted.err.find("fa2: " + source + ": member " + Utf8(u8"ＡＢ.TXT") +
-                                  ": warning: no entry writes it"),
+        EXPECT_NE(linted.err.find("fa2: " + source + ": member \"" + Utf8(u8"ＡＢ.TXT") +
+                                  "\": warning: no entry writes it"),
                   std::string::npos)
             << source << "\n"
             << linted.err;

@@ -41,6 +41,10 @@ struct VerdictCase {
     bool installFolderDecides = false;
     // A folder made in the install folder first, in place of a file there.
     std::string installedFolder = {};
+    // UPDATE.INI saved as UTF-8 (the row's [UPDATE] is written in UTF-8):
+    // lint reports the encoding, at the key "encoding", as an error whether
+    // or not the run stops.
+    bool utf8 = false;
 };
 
 void PrintTo(const VerdictCase& c, std::ostream* out) {
@@ -104,6 +108,9 @@ TEST_P(VerdictTest, ProgramPlanAndLintAgree) {
     const VerdictCase& c = GetParam();
     const Verdict& verdict = c.verdict;
     updateIniUpdate = c.update;
+    if (c.utf8) {
+        updateIniSetup = cp932::ToUtf8Lossy(updateIniSetup);
+    }
     for (const std::string& dropped : c.droppedMembers) {
         members.erase(
             std::remove_if(members.begin(), members.end(),
@@ -180,11 +187,16 @@ TEST_P(VerdictTest, ProgramPlanAndLintAgree) {
     {
         SCOPED_TRACE("fa2 lint:\n" + lint.err);
         const bool lintStops = !goesThrough && !c.installFolderDecides;
-        EXPECT_EQ(lint.exitCode, lintStops ? 1 : 0);
+        EXPECT_EQ(lint.exitCode, lintStops || c.utf8 ? 1 : 0);
         if (lintStops) {
             EXPECT_NE(lint.err.find("(UPDATE.INI): " + verdict.stopKey + ": error: "),
                       std::string::npos);
-        } else {
+        }
+        if (c.utf8) {
+            EXPECT_NE(lint.err.find("(UPDATE.INI): encoding: error: the file is UTF-8, "),
+                      std::string::npos);
+        }
+        if (!lintStops && !c.utf8) {
             EXPECT_EQ(lint.err.find(": error: "), std::string::npos);
         }
     }
@@ -253,6 +265,19 @@ std::vector<VerdictCase> Rows() {
         {"CopyEntryLeavesTheFolder",
          GoodEntries + "CopyFile00=1:..\\EVIL.TXT\r\n",
          {"CopyFile00", {}, {CopyFailedText("..\\EVIL.TXT")}},
+         {},
+         true},
+        // UPDATE.INI in UTF-8: the run goes through with the keys it reads
+        // (only texts change), and lint refuses the encoding; where a UTF-8
+        // byte takes the backslash after it as its trail byte, the member
+        // name is the whole path, and all three stop there.
+        {"Utf8UpdateIni", GoodEntries, {"", firstTwo}, {}, false, false, {}, true},
+        {"Utf8SwallowsABackslash",
+         GoodEntries + fa2test::Utf8(u8"UpdateFile02=あ\\GameCfg.ini\r\n"),
+         {"UpdateFile02", firstTwo, {MissingMemberText, WriteFailedText}},
+         {},
+         false,
+         false,
          {},
          true},
         // A refused update entry stops the run before a copy entry refused

@@ -3,6 +3,7 @@
 #include "tests/e2e/conformance/conformance.h"
 #include "tests/unit/platform/profile_cases.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace conformance {
@@ -19,8 +20,10 @@ void RunProfile() {
         char value[1024] = {};
         const DWORD count =
             GetPrivateProfileStringA(c.section, c.key, c.defaultValue, value, c.size, path.c_str());
+        // A list of keys ends in two NULs after the last name: shown too.
+        const DWORD shown = c.key != nullptr ? count : std::min<DWORD>(count + 2, c.size);
         std::string bytes;
-        for (DWORD i = 0; i < count && i < sizeof value; ++i) {
+        for (DWORD i = 0; i < shown && i < sizeof value; ++i) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(value[i]));
             bytes += hex;

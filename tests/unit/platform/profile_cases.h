@@ -9,9 +9,11 @@ struct ProfileCase {
     const char* name;
     const char* file; // contents of the profile file; null: no file at all
     const char* section;
-    const char* key;
+    const char* key; // null: list the section's keys
     const char* defaultValue;
     DWORD size;
+    // The bytes stored, up to the count and the NUL after it; a list of keys
+    // is the names, each with its NUL, and one more NUL.
     const char* expected;
     DWORD expectedCount;
 };
@@ -70,4 +72,38 @@ inline const ProfileCase ProfileCases[] = {
     {"BackslashTrailByteKept", "[S]\r\nKey=C:\\表\r\n", "S", "Key", "", 260, "C:\\表", 5},
     {"TrailByteBracketIsNoSectionEnd", "[S]\n[ゾ\nK=1\n", "S", "K", "", 260, "1", 1},
     {"SectionNameWithTrailByteBracket", "[ゾ]\nK=1\n", "ゾ", "K", "", 260, "1", 1},
+    // Listing the keys of a section (a null key): the names of its lines
+    // with '=' (blanks trimmed, quotes kept), in file order, repeated ones
+    // too; the section argument is matched as given, blanks and all. When
+    // the list is empty or starts with an empty name, the default instead
+    // (quotes removed, trailing blanks kept). Cut: names are copied while
+    // two bytes are left after them, the last one cut, and the count is
+    // size - 2 (also when the last name just fits).
+    {"ListKeys", "[S]\r\nA=1\r\nBb=2\r\n", "S", nullptr, "", 260, "A\0Bb\0", 5},
+    {"ListKeysAsWritten", "[S]\n  KeyOne \t= 1\nkeytwo=\n\tK3\t=3\n", "S", nullptr, "", 260,
+     "KeyOne\0keytwo\0K3\0", 17},
+    {"ListNamesKeepBlanksAndQuotes", "[S]\nA B=1\n\"A\"=2\n", "S", nullptr, "", 260, "A B\0\"A\"\0",
+     8},
+    {"ListSectionIgnoresCase", "[ Setup ]\nA=1\n", "sETUP", nullptr, "", 260, "A\0", 2},
+    {"ListSectionArgumentNotTrimmed", "[S]\nA=1\n", " S ", nullptr, "d", 260, "d", 1},
+    {"ListSkipsCommentsAndOtherLines", "[S]\n;C=1\nA=1\n  ;D=2\nE\n[x\nB=2\n", "S", nullptr, "",
+     260, "A\0B\0", 4},
+    {"ListRepeatedKey", "[S]\nA=1\nB=2\na=3\n", "S", nullptr, "", 260, "A\0B\0a\0", 6},
+    {"ListEmptyNameInside", "[S]\nA=2\n=1\nB=3\n", "S", nullptr, "", 260, "A\0\0B\0", 5},
+    {"ListEmptyNameFirstGivesDefault", "[S]\n  =1\nA=2\n", "S", nullptr, "d", 260, "d", 1},
+    {"ListFirstSectionOfName", "[S]\nA=1\n[T]\nB=1\n[s]\nC=1\n", "S", nullptr, "", 260, "A\0", 2},
+    {"ListKeysBeforeAnySection", "K=1\n[S]\nA=1\n", "S", nullptr, "", 260, "A\0", 2},
+    {"ListEmptySectionGivesDefault", "[S]\n[T]\nA=1\n", "S", nullptr, "d", 260, "d", 1},
+    {"ListMissingSectionGivesDefault", "[T]\nA=1\n", "S", nullptr, "d", 260, "d", 1},
+    {"ListMissingFileGivesDefault", nullptr, "S", nullptr, "d", 260, "d", 1},
+    {"ListDefaultKeepsTrailingBlanks", "[T]\n", "S", nullptr, " d  ", 260, " d  ", 4},
+    {"ListDefaultUnquoted", "[T]\n", "S", nullptr, "'d'", 260, "d", 1},
+    {"ListDefaultCut", "[T]\n", "S", nullptr, "abcdef", 4, "abc", 3},
+    {"ListShiftJisKeys", "[S]\nキー=1\n表=2\n", "S", nullptr, "", 260, "キー\0表\0", 8},
+    {"ListCutInsideAName", "[S]\nABC=1\nDEF=2\n", "S", nullptr, "", 7, "ABC\0D\0", 5},
+    {"ListCutAtTheLastByte", "[S]\nABC=1\nDEF=2\n", "S", nullptr, "", 8, "ABC\0DE\0", 6},
+    {"ListThatJustFitsCountsAsCut", "[S]\nABC=1\nDEF=2\n", "S", nullptr, "", 9, "ABC\0DEF\0", 7},
+    {"ListRoomForTheFirstNameOnly", "[S]\nABC=1\nDEF=2\n", "S", nullptr, "", 6, "ABC\0", 4},
+    {"ListFirstNameCut", "[S]\nABC=1\n", "S", nullptr, "", 3, "A\0", 1},
+    {"ListNoRoomGivesDefault", "[S]\nABC=1\n", "S", nullptr, "", 2, "", 0},
 };

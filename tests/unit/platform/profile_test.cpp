@@ -2,6 +2,7 @@
 #include "tests/unit/platform/profile_cases.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,8 +20,14 @@ TEST_P(ProfileReader, ReadsAsThePlatformDoes) {
     std::fill_n(buffer.begin(), c.size, '\0');
     const DWORD count = GetPrivateProfileStringA(c.section, c.key, c.defaultValue, buffer.data(),
                                                  c.size, "C:\\TEST.INI");
-    EXPECT_STREQ(buffer.data(), c.expected);
     EXPECT_EQ(count, c.expectedCount);
+    if (c.key != nullptr) {
+        EXPECT_STREQ(buffer.data(), c.expected);
+    } else {
+        // The names with their NULs, and the list's last NUL.
+        const size_t stored = std::min<size_t>(c.expectedCount + 1, c.size);
+        EXPECT_EQ(std::string(buffer.data(), stored), std::string(c.expected, stored));
+    }
     for (size_t i = c.size; i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], '\x7F') << "byte " << i << " written";
     }

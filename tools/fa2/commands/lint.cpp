@@ -21,13 +21,15 @@ struct LintCommandOptions {
     LintOptions lint;
 };
 
-// SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it; other
-// files are a package or an UPDATE.INI.
+// SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it (a
+// folder's files that cannot be members are findings, and the rest is
+// checked); other files are a package or an UPDATE.INI.
 std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
-        return LintPackage(options.source, ReadPackageSource(options.source, {}).package,
-                           options.lint);
+        std::vector<RefusedFile> refused;
+        const PackageSource source = ReadPackageSource(options.source, {}, {}, &refused);
+        return LintPackage(options.source, source.package, options.lint, std::move(refused));
     }
     const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
     if (pe::LooksLikeImage(bytes)) {
@@ -60,11 +62,17 @@ void AddLintCommand(CLI::App& app) {
         "with --setup the installed SETUP.INI. Each finding is one line on stderr,\n"
         "  fa2: FILE: KEY: error: PROBLEM   or   fa2: FILE: KEY: warning: PROBLEM\n"
         "where FILE is the UPDATE.INI given, PACKAGE(UPDATE.INI) for the one inside a "
-        "package, the package itself for its members, or the SETUP.INI; KEY is the profile "
-        "key, or 'member NAME'. Texts are UTF-8. Findings come in a fixed order: " +
+        "package, the package (or folder) itself for its members (or files), or the SETUP.INI; "
+        "KEY is the profile key, 'member \"NAME\"', 'file \"NAME\"', or 'encoding'. Texts are "
+        "UTF-8, bytes that are not text shown as \\xNN. Findings come in a fixed order: " +
             FindingOrderText() +
             ".\n"
-            "Errors (the update fails or ignores what was written): a missing [SETUP] key "
+            "Errors (the update fails or ignores what was written): UPDATE.INI or SETUP.INI "
+            "not in Shift-JIS (code page 932), which the updater reads: UTF-8 (valid UTF-8 with "
+            "a character outside ASCII that is not plausible Shift-JIS; docs/authoring.md says "
+            "how that is told), a byte order mark, or UTF-16 (then the keys of that file are not "
+            "checked); a file of a folder SOURCE that cannot be a member (the rest is checked); "
+            "a missing [SETUP] key "
             "(CompanyName, GameTitle, GameClass, GameDir); a key behind a gap in UpdateFileNN or "
             "CopyFileNN, past number 15, or without its leading zero; a member not in the "
             "package; a member name over 14 bytes; a variant or disc prefix that is not a digit; "
@@ -72,11 +80,17 @@ void AddLintCommand(CLI::App& app) {
             "folder, names a drive, a device such as CON or LPT1.TXT, an alternate data stream, "
             "has a part ending in a dot or a blank, an empty part or a character Windows forbids, "
             "or is too long even for the install folder C:\\; a copy entry has no disc and no "
-            "entry before it searches one); no entry for the variant; the SETUP.INI problem the "
-            "updater stops at (the first). Warnings: a member no entry writes (UPDATE.INI counts "
-            "as used); an entry's path too long for an install folder of 100 bytes (the length "
-            "fa2 lint assumes); RequiredDiskSpace missing, 0, or below the members' bytes that a "
-            "variant writes; a disc with no DiskCheckFile in SETUP.INI.\n"
+            "entry before it searches one); no entry for the variant of --mode, else for each "
+            "install variant that SETUP.INI defines (InstallSelects), else for any; the SETUP.INI "
+            "problem the updater stops at (the first). Warnings: a member no entry writes "
+            "(UPDATE.INI counts as used); an entry's path too long for an install folder of 100 "
+            "bytes (the length fa2 lint assumes); RequiredDiskSpace missing, 0, not a number, or "
+            "below the members' bytes that a variant writes; OverwriteOnly not a number; a disc "
+            "with no DiskCheckFile in SETUP.INI; a key of [SETUP] or [UPDATE] that the updater "
+            "does not read within two edits of one it reads (letter case aside), or of the other "
+            "section; a forward slash in a path; two digits before a variant prefix's comma or a "
+            "disc prefix's colon (12,FILE.DAT, 10:MOVIE), which the updater does not take for a "
+            "prefix.\n"
             "Exits 1 when there is an error, 0 otherwise (warnings only, or nothing to say).");
     command
         ->add_option("SOURCE", options->source,
@@ -84,10 +98,12 @@ void AddLintCommand(CLI::App& app) {
                      "build reads it) or an UPDATE.EXE")
         ->required();
     command->add_option("--setup", options->lint.setupIni,
-                        "an installed SETUP.INI: checked, and its DiskCheckFile keys compared "
-                        "with the copy entries' discs");
+                        "an installed SETUP.INI: checked, its DiskCheckFile keys compared with "
+                        "the copy entries' discs, and each install variant it defines checked "
+                        "for an entry");
     command->add_option("--mode", options->lint.mode,
                         "check only the entries of this install variant (InstMode); default: "
-                        "every variant that a prefix names, and the unprefixed entries");
+                        "every variant that a prefix names or SETUP.INI defines, and the "
+                        "unprefixed entries");
     command->callback([options] { RunLintCommand(*options); });
 }

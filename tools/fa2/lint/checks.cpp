@@ -1,5 +1,6 @@
 #include "tools/fa2/lint/checks.h"
 
+#include "tools/fa2/host/host.h"
 #include "tools/fa2/program/program_files.h"
 
 #include "archive/package.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -83,6 +86,61 @@ bool Accepted(const EntryVerdicts& entry) {
     return entry.variants.size() == 1 && entry.variants.begin()->first == EntryAccepted;
 }
 
+// How findings name a member: its name in quotes, so that blanks show, or
+// "#n" for one without a name.
+std::string MemberKey(const std::string& label, const std::string& cp932Name) {
+    return cp932Name.empty() ? Text("member ", label) : Text("member ", Quoted(cp932Name));
+}
+
+// The path with each forward slash turned into a backslash ('/' is never
+// the second byte of a double-byte character).
+std::string WithBackslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The number of digits that the text starts with.
+size_t LeadingDigits(std::string_view text) {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    return digits;
+}
+
+// An UPDATE.INI or SETUP.INI whose encoding is not Shift-JIS. What a
+// byte order mark does depends on the platform's profile reader: read as
+// Shift-JIS (as fa2 reads it, and any reader that does not look for it) it
+// is part of the text; a reader that honours it (Wine's, for UTF-8 and
+// UTF-16) converts the text to the system's code page instead.
+std::optional<LintFinding> EncodingFinding(const std::string& file, const FileEncoding& encoding,
+                                           int place) {
+    const TextEncoding kind = encoding.encoding;
+    if (kind == TextEncoding::ShiftJis) {
+        return std::nullopt;
+    }
+    std::string problem =
+        Text("the file is ", TextEncodingName(kind), ", not Shift-JIS (code page 932): ");
+    if (kind == TextEncoding::Utf8) {
+        problem += Text("the updater reads its bytes as Shift-JIS, so line ",
+                        std::to_string(encoding.line), ", \"", EscapedUtf8(encoding.lineText),
+                        "\", reads as ", Quoted(encoding.lineText),
+                        "; save it as Shift-JIS (code page 932)");
+    } else {
+        problem +=
+            kind == TextEncoding::Utf8Bom
+                ? "read as Shift-JIS, the mark (bytes EF BB BF) becomes part of its first line"
+                : "read as Shift-JIS, no key reads as written (a NUL byte stands beside every "
+                  "ASCII character)";
+        if (kind != TextEncoding::Utf16Le && kind != TextEncoding::Utf16Be) {
+            problem += ", and a profile reader that honours the mark converts the text to the "
+                       "system's code page, which is 932 only on a Japanese Windows";
+        }
+        problem += "; save it as Shift-JIS (code page 932), and fa2 lint checks its keys";
+    }
+    return Finding(file, "encoding", problem, true, {FindingGroup::Encodings, place});
+}
+
 std::string VariantList(const UpdateModel& model, const std::vector<int32_t>& variants) {
     std::string list;
     for (size_t i = 0; i < variants.size(); ++i) {
@@ -92,6 +150,31 @@ std::string VariantList(const UpdateModel& model, const std::vector<int32_t>& va
 }
 
 } // namespace
+
+std::vector<LintFinding> CheckEncodings(const UpdateModel& model) {
+    std::vector<LintFinding> findings;
+    if (auto finding = EncodingFinding(model.iniLabel, model.iniEncoding, 0)) {
+        findings.push_back(*finding);
+    }
+    if (model.setup) {
+        if (auto finding = EncodingFinding(model.setupLabel, model.setup->encoding, 1)) {
+            findings.push_back(*finding);
+        }
+    }
+    return findings;
+}
+
+std::vector<LintFinding> CheckRefusedFiles(const UpdateModel& model) {
+    std::vector<LintFinding> findings;
+    for (const RefusedFile& file : model.refusedFiles) {
+        const std::string name = PathFromUtf8(file.path).filename().string();
+        findings.push_back(Finding(model.packageLabel, Text("file \"", EscapedUtf8(name), "\""),
+                                   Text(EscapedUtf8(file.problem),
+                                        ": fa2 build refuses the folder; fa2 lint checks the rest"),
+                                   true, {FindingGroup::FolderFiles}));
+    }
+    return findings;
+}
 
 std::vector<LintFinding> CheckIdentityKeys(const UpdateModel& model) {
     std::vector<LintFinding> findings;
@@ -104,7 +187,7 @@ std::vector<LintFinding> CheckIdentityKeys(const UpdateModel& model) {
 }
 
 std::vector<LintFinding> CheckSetupIni(const UpdateModel& model) {
-    if (!model.setup || model.setup->loaded) {
+    if (!model.setup || model.setup->loaded || HidesKeys(model.setup->encoding.encoding)) {
         return {};
     }
     return {Finding(model.setupLabel, model.setup->key, model.setup->problem, true,
@@ -189,7 +272,7 @@ std::vector<LintFinding> CheckMembers(const UpdateModel& model) {
                     : "";
             findings.push_back(
                 Finding(model.iniLabel, key,
-                        Text("member ", Utf8(name),
+                        Text("member ", Quoted(name),
                              " is not in the package: the updater stops here", where, " with ",
                              Quoted(MemberMissingMessage), " after writing the entries before it"),
                         true, EntryOrder(entry.list, entry.number)));
@@ -214,6 +297,60 @@ std::vector<LintFinding> CheckDiscs(const UpdateModel& model) {
                     Text("disc ", number, " has no DiskCheckFile", number,
                          " in SETUP.INI: the updater takes any disc in a CD-ROM drive for it"),
                     false, EntryOrder(entry.list, entry.number)));
+    }
+    return findings;
+}
+
+std::vector<LintFinding> CheckPathHints(const UpdateModel& model) {
+    std::vector<LintFinding> findings;
+    for (const ListKey& key : model.keys) {
+        if (!key.reached) {
+            continue;
+        }
+        const FindingOrder order = EntryOrder(key.list, key.number);
+        const auto hint = [&](const std::string& problem) {
+            findings.push_back(Finding(model.iniLabel, key.key, problem, false, order));
+        };
+        // Two digits or more and a comma, where VariantPrefix saw no prefix.
+        const size_t variantDigits = LeadingDigits(key.value);
+        if (!key.variant && variantDigits >= 2 && key.value.size() > variantDigits &&
+            key.value[variantDigits] == ',') {
+            hint(Text(Quoted(key.value), " starts with ", key.value.substr(0, variantDigits),
+                      " and a comma, but a variant prefix is one digit: the updater reads no "
+                      "prefix and takes the whole value as the entry, for every install variant"));
+        }
+        std::string path = key.entry;
+        if (key.list == CopyFileList) {
+            const size_t discDigits = LeadingDigits(key.entry);
+            int32_t disc = 0;
+            const char* discPath = nullptr;
+            if (SplitDiscPrefix(key.entry.c_str(), disc, discPath)) {
+                path = discPath;
+            }
+            // Two digits or more and a colon, where SplitDiscPrefix saw no disc.
+            if (disc == 0 && path == key.entry && discDigits >= 2 &&
+                key.entry.size() > discDigits && key.entry[discDigits] == ':') {
+                hint(Text(Quoted(key.entry), " starts with ", key.entry.substr(0, discDigits),
+                          " and a colon, but a disc prefix is one digit (discs 1 to 9): the "
+                          "updater reads no disc prefix and takes ",
+                          Quoted(path), " as the path"));
+            }
+        }
+        if (path.find('/') == std::string::npos) {
+            continue;
+        }
+        const std::string member = MemberNameOf(path.c_str());
+        if (key.list == UpdateFileList && member.find('/') != std::string::npos) {
+            hint(Text(Quoted(path),
+                      " holds a forward slash: the updater takes the member name after the last "
+                      "backslash only, so it looks for the member ",
+                      Quoted(member), "; write ", Quoted(WithBackslashes(path))));
+        } else {
+            hint(Text(Quoted(path),
+                      " holds a forward slash, where the updater's paths use a "
+                      "backslash: write ",
+                      Quoted(WithBackslashes(path))));
+        }
     }
     return findings;
 }
@@ -249,18 +386,59 @@ std::vector<LintFinding> CheckHiddenKeys(const UpdateModel& model) {
     return findings;
 }
 
+std::vector<LintFinding> CheckUnknownKeys(const UpdateModel& model) {
+    std::vector<LintFinding> findings;
+    for (const UnknownKey& unknown : model.unknownKeys) {
+        std::string problem = Text("not a key that the updater reads in [", unknown.section,
+                                   "]: did you mean ", unknown.known);
+        if (unknown.otherSection) {
+            const bool inSetup = lstrcmpiA(unknown.section, UpdateIniSetupSection) == 0;
+            problem += Text(" in [", inSetup ? UpdateIniUpdateSection : UpdateIniSetupSection, "]");
+        }
+        problem += '?';
+        findings.push_back(
+            Finding(model.iniLabel, Utf8(unknown.key), problem, false, {FindingGroup::HiddenKeys}));
+    }
+    return findings;
+}
+
 std::vector<LintFinding> CheckSomethingApplies(const UpdateModel& model) {
-    if (std::any_of(model.runs.begin(), model.runs.end(),
-                    [](const VariantRun& run) { return !run.entries.empty(); })) {
-        return {};
-    }
-    std::string problem = "no UpdateFile or CopyFile entry applies";
+    const auto nothingFor = [&](const std::string& whom) {
+        return Finding(model.iniLabel, UpdateIniUpdateSection,
+                       Text("no UpdateFile or CopyFile entry applies", whom,
+                            ": the updater stops with ", Quoted(NothingSelectedMessage)),
+                       true, {FindingGroup::NothingApplies});
+    };
+    // The variants that must find an entry: the one asked for, else those
+    // that SETUP.INI defines; without either, any one.
+    std::vector<int32_t> mustApply;
+    std::string defined;
     if (model.mode) {
-        problem += Text(" to install variant ", std::to_string(*model.mode));
+        mustApply = {*model.mode};
+    } else if (model.setup && model.setup->installSelects > 0) {
+        for (int32_t variant = 0; variant < model.setup->installSelects; ++variant) {
+            mustApply.push_back(variant);
+        }
+        defined = Text(", one of the ", std::to_string(model.setup->installSelects),
+                       " that SETUP.INI defines (InstallSelects)");
     }
-    problem += Text(": the updater stops with ", Quoted(NothingSelectedMessage));
-    return {Finding(model.iniLabel, UpdateIniUpdateSection, problem, true,
-                    {FindingGroup::NothingApplies})};
+    if (mustApply.empty()) {
+        if (std::any_of(model.runs.begin(), model.runs.end(),
+                        [](const VariantRun& run) { return !run.entries.empty(); })) {
+            return {};
+        }
+        return {nothingFor("")};
+    }
+    std::vector<LintFinding> findings;
+    for (int32_t variant : mustApply) {
+        const auto run = std::find_if(model.runs.begin(), model.runs.end(),
+                                      [&](const VariantRun& r) { return r.variant == variant; });
+        if (run == model.runs.end() || run->entries.empty()) {
+            findings.push_back(
+                nothingFor(Text(" to install variant ", std::to_string(variant), defined)));
+        }
+    }
+    return findings;
 }
 
 std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model) {
@@ -278,26 +456,52 @@ std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model) {
             mostVariant = run.variant;
         }
     }
-    if (!writes) {
-        return {};
-    }
     const std::string needs =
         Text(std::to_string(most), " bytes of members for ", VariantName(model, mostVariant));
+    const std::string needsNote = model.hasPackage && most > 0 ? Text(" (", needs, ")") : "";
     const FindingOrder order{FindingGroup::DiskSpace};
-    if (model.required == 0) {
-        std::string problem = model.requiredPresent ? "0 or no number" : "missing";
-        problem += ": the updater checks no free space before it writes";
-        if (model.hasPackage && most > 0) {
-            problem += Text(" (", needs, ")");
+    const NumberKey& key = model.requiredKey;
+    std::vector<LintFinding> findings;
+    if (!key.number) {
+        std::string problem = Text(Quoted(key.text), " is not a number: the updater reads it as ",
+                                   std::to_string(model.required));
+        problem += model.required == 0
+                       ? Text(" and checks no free space before it writes", writes ? needsNote : "")
+                       : " bytes";
+        findings.push_back(Finding(model.iniLabel, RequiredDiskSpaceKey, problem, false, order));
+        if (model.required == 0) {
+            return findings;
         }
-        return {Finding(model.iniLabel, RequiredDiskSpaceKey, problem, false, order)};
     }
-    if (model.hasPackage && model.required < most) {
-        return {Finding(model.iniLabel, RequiredDiskSpaceKey,
-                        Text(std::to_string(model.required), " bytes is below the ", needs), false,
-                        order)};
+    if (!writes) {
+        return findings;
     }
-    return {};
+    if (model.required == 0) {
+        findings.push_back(
+            Finding(model.iniLabel, RequiredDiskSpaceKey,
+                    Text(key.present ? "0" : "missing",
+                         ": the updater checks no free space before it writes", needsNote),
+                    false, order));
+    } else if (model.hasPackage && model.required < most) {
+        findings.push_back(Finding(
+            model.iniLabel, RequiredDiskSpaceKey,
+            Text(std::to_string(model.required), " bytes is below the ", needs), false, order));
+    }
+    return findings;
+}
+
+std::vector<LintFinding> CheckOverwriteOnly(const UpdateModel& model) {
+    const NumberKey& key = model.overwriteOnlyKey;
+    if (key.number) {
+        return {};
+    }
+    return {Finding(model.iniLabel, OverwriteOnlyKey,
+                    Text(Quoted(key.text), " is not a number: the updater reads it as ",
+                         std::to_string(key.read),
+                         model.overwriteOnly
+                             ? ", so OverwriteOnly is on"
+                             : ", so OverwriteOnly is off and every update entry is written"),
+                    false, {FindingGroup::OverwriteOnly})};
 }
 
 std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model) {
@@ -310,8 +514,8 @@ std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model) {
             member.shadowed ? "never written: the member before it with the same name is the one "
                               "the updater finds"
                             : "no entry writes it";
-        findings.push_back(Finding(model.packageLabel, Text("member ", member.label), problem,
-                                   false, {FindingGroup::UnusedMembers}));
+        findings.push_back(Finding(model.packageLabel, MemberKey(member.label, member.name),
+                                   problem, false, {FindingGroup::UnusedMembers}));
     }
     return findings;
 }

@@ -9,6 +9,10 @@
 
 using LintCheck = std::vector<LintFinding> (*)(const UpdateModel& model);
 
+// UPDATE.INI and SETUP.INI saved in another encoding than Shift-JIS.
+std::vector<LintFinding> CheckEncodings(const UpdateModel& model);
+// Files of a folder that cannot be members.
+std::vector<LintFinding> CheckRefusedFiles(const UpdateModel& model);
 // The four [SETUP] keys that start-up needs; it stops at the first one
 // missing.
 std::vector<LintFinding> CheckIdentityKeys(const UpdateModel& model);
@@ -24,19 +28,33 @@ std::vector<LintFinding> CheckRefusedEntries(const UpdateModel& model);
 std::vector<LintFinding> CheckMembers(const UpdateModel& model);
 // Discs without a DiskCheckFile in the installed SETUP.INI.
 std::vector<LintFinding> CheckDiscs(const UpdateModel& model);
+// What the updater makes of a forward slash in a path, and of two digits
+// where a variant or disc prefix would be.
+std::vector<LintFinding> CheckPathHints(const UpdateModel& model);
 // Keys the run never reads: behind a gap, past number 15, without the
 // leading zero.
 std::vector<LintFinding> CheckHiddenKeys(const UpdateModel& model);
-// No entry applies to any variant checked.
+// Keys the updater does not read that are near one it reads.
+std::vector<LintFinding> CheckUnknownKeys(const UpdateModel& model);
+// No entry applies to the variant asked for, to a variant SETUP.INI
+// defines, or (without either) to any variant checked.
 std::vector<LintFinding> CheckSomethingApplies(const UpdateModel& model);
-// RequiredDiskSpace against the members' bytes that a variant writes.
+// RequiredDiskSpace: not a number, or against the members' bytes that a
+// variant writes.
 std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model);
+// OverwriteOnly that is not a number.
+std::vector<LintFinding> CheckOverwriteOnly(const UpdateModel& model);
 // Members that no entry writes.
 std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model);
 
-// Every check, in the order they run.
-inline constexpr LintCheck LintChecks[] = {
-    CheckIdentityKeys, CheckSetupIni,      CheckVariantPrefixes, CheckRefusedEntries,
-    CheckMembers,      CheckDiscs,         CheckHiddenKeys,      CheckSomethingApplies,
-    CheckDiskSpace,    CheckUnusedMembers,
+// The checks of the files as such, which always run.
+inline constexpr LintCheck FileChecks[] = {CheckEncodings, CheckRefusedFiles, CheckSetupIni};
+
+// The checks of what UPDATE.INI says, in the order they run; not run when
+// its encoding hides its keys (they would only restate that).
+inline constexpr LintCheck UpdateIniChecks[] = {
+    CheckIdentityKeys, CheckVariantPrefixes, CheckRefusedEntries,
+    CheckMembers,      CheckDiscs,           CheckPathHints,
+    CheckHiddenKeys,   CheckUnknownKeys,     CheckSomethingApplies,
+    CheckDiskSpace,    CheckOverwriteOnly,   CheckUnusedMembers,
 };

@@ -12,12 +12,15 @@ struct GroupName {
     const char* name;
 };
 constexpr GroupName GroupNames[] = {
+    {FindingGroup::Encodings, "the encodings of UPDATE.INI and SETUP.INI"},
+    {FindingGroup::FolderFiles, "a folder's files that cannot be members"},
     {FindingGroup::SetupKeys, "the [SETUP] keys"},
     {FindingGroup::SetupIni, "SETUP.INI"},
     {FindingGroup::Entries, "the UpdateFile and CopyFile keys by number"},
     {FindingGroup::HiddenKeys, "keys never read"},
     {FindingGroup::NothingApplies, "UPDATE (no entry applies)"},
     {FindingGroup::DiskSpace, "RequiredDiskSpace"},
+    {FindingGroup::OverwriteOnly, "OverwriteOnly"},
     {FindingGroup::UnusedMembers, "unused members"},
 };
 

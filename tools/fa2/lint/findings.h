@@ -7,17 +7,20 @@
 
 // The groups of findings, in the order they are reported.
 enum class FindingGroup {
+    Encodings,      // UPDATE.INI's, then SETUP.INI's
+    FolderFiles,    // files of a folder that cannot be members
     SetupKeys,      // the [SETUP] keys of UPDATE.INI
     SetupIni,       // the installed SETUP.INI
     Entries,        // the UpdateFile and CopyFile keys, by list and number
     HiddenKeys,     // keys the updater never reads
     NothingApplies, // no entry applies
     DiskSpace,      // RequiredDiskSpace
+    OverwriteOnly,  // OverwriteOnly
     UnusedMembers,  // members no entry writes
 };
 
-// The documented order: "the [SETUP] keys, SETUP.INI, ..., then unused
-// members", as the help text says it.
+// The documented order: "the encodings of UPDATE.INI and SETUP.INI, ...,
+// then unused members", as the help text says it.
 std::string FindingOrderText();
 
 // Where a finding goes in the report: its group, then (for keys of the two
@@ -37,7 +40,7 @@ struct LintFinding {
     std::string key;     // a profile key ("UpdateFile03"), or "member NAME"
     std::string problem; // without the "error: " or "warning: " mark
     bool error = false;
-    FindingOrder order{FindingGroup::SetupKeys};
+    FindingOrder order{FindingGroup::Encodings};
 };
 
 // The findings in report order (a stable sort on their order).

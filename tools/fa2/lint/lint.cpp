@@ -13,6 +13,9 @@
 #include "common/messages.h"
 #include "platform/cp932.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Frees the opened directory and the extracted UPDATE.INI at the end of a
@@ -34,18 +37,29 @@ std::string Quoted(const char* cp932Text) {
     return quoted;
 }
 
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 // UPDATE.INI is at UpdateIniPath and PackageDirectory is the package or null.
-std::vector<LintFinding> Lint(const std::string& iniLabel, const std::string& packageLabel,
-                              const LintOptions& options, const ScratchDrive& scratch) {
+std::vector<LintFinding> Lint(LintInputs inputs, const LintOptions& options,
+                              const ScratchDrive& scratch) {
+    inputs.iniBytes = Text(scratch.Read(UpdateIniName));
     if (!options.setupIni.empty()) {
         PlaceSetupIni(scratch, options.setupIni);
+        inputs.setupLabel = options.setupIni;
+        inputs.setupBytes = Text(scratch.Read(SetupIniName));
     }
-    const UpdateModel model =
-        ReadUpdateModel(iniLabel, packageLabel, options.setupIni, options.mode);
+    inputs.mode = options.mode;
+    const UpdateModel model = ReadUpdateModel(std::move(inputs));
     std::vector<LintFinding> findings;
-    for (LintCheck check : LintChecks) {
+    const auto run = [&](LintCheck check) {
         std::vector<LintFinding> found = check(model);
         findings.insert(findings.end(), found.begin(), found.end());
+    };
+    std::for_each(std::begin(FileChecks), std::end(FileChecks), run);
+    if (!HidesKeys(model.iniEncoding.encoding)) {
+        std::for_each(std::begin(UpdateIniChecks), std::end(UpdateIniChecks), run);
     }
     SortFindings(findings);
     return findings;
@@ -54,7 +68,8 @@ std::vector<LintFinding> Lint(const std::string& iniLabel, const std::string& pa
 } // namespace
 
 std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
-                                     const LintOptions& options) {
+                                     const LintOptions& options,
+                                     std::vector<RefusedFile> refusedFiles) {
     StartProgramRun();
     const ScratchDrive scratch;
     const PackageRelease release;
@@ -71,9 +86,13 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
             problem = "not in the package: the updater stops at start-up with " +
                       Quoted(UpdateIniMissingMessage);
         }
-        return {{label, std::string("member ") + UpdateIniName, problem, true}};
+        return {{label, "member " + Quoted(UpdateIniName), problem, true}};
     }
-    return Lint(label + "(UPDATE.INI)", label, options, scratch);
+    LintInputs inputs;
+    inputs.iniLabel = label + "(UPDATE.INI)";
+    inputs.packageLabel = label;
+    inputs.refusedFiles = std::move(refusedFiles);
+    return Lint(std::move(inputs), options, scratch);
 }
 
 std::vector<LintFinding> LintUpdateIni(const std::string& path, const LintOptions& options) {
@@ -82,5 +101,8 @@ std::vector<LintFinding> LintUpdateIni(const std::string& path, const LintOption
     const ScratchDrive scratch;
     const PackageRelease release;
     PlaceUpdateIni(scratch, bytes);
-    return Lint(path, path, options, scratch);
+    LintInputs inputs;
+    inputs.iniLabel = path;
+    inputs.packageLabel = path;
+    return Lint(std::move(inputs), options, scratch);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/fa2/lint/findings.h"
+#include "tools/fa2/package/member_files.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,13 @@ struct LintOptions {
 };
 
 // A package's UPDATE.INI checked against the package's own members. label
-// names the package in findings. Throws ToolError (naming label) when the
-// bytes are not a package that the updater can open, or a given SETUP.INI
-// cannot be read.
+// names the package in findings; refusedFiles are the files of a folder
+// that could not be members (ReadPackageSource), each a finding. Throws
+// ToolError (naming label) when the bytes are not a package that the
+// updater can open, or a given SETUP.INI cannot be read.
 std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
-                                     const LintOptions& options);
+                                     const LintOptions& options,
+                                     std::vector<RefusedFile> refusedFiles = {});
 
 // An UPDATE.INI file alone (no member checks, no member sizes). Throws
 // ToolError when it or a given SETUP.INI cannot be read.

@@ -4,6 +4,9 @@
 // installed SETUP.INI. The checks (checks.h) only look at this.
 #pragma once
 
+#include "tools/fa2/lint/text_encoding.h"
+#include "tools/fa2/package/member_files.h"
+
 #include "archive/package.h"
 #include "updater/update_description.h"
 
@@ -53,42 +56,88 @@ struct MemberUse {
     bool shadowed = false; // an earlier member has the same name, so extraction never finds it
 };
 
+// How a profile file is encoded; for UTF-8, the first line that shows it.
+struct FileEncoding {
+    TextEncoding encoding = TextEncoding::ShiftJis;
+    int line = 0;         // from 1
+    std::string lineText; // its bytes, without the line end
+};
+
 // The installed SETUP.INI as the program's parse leaves it.
 struct SetupCheck {
-    bool loaded = false;
+    FileEncoding encoding;
+    bool loaded = false;                        // not tried when the encoding hides its keys
     std::string key;                            // where the parse stopped
     std::string problem;                        // why, in words (UTF-8)
     std::array<std::string, 10> diskCheckFiles; // code page 932
+    int32_t installSelects = 0;                 // the install variants are 0 to this - 1
 };
 
-struct UpdateModel {
+// A key of UPDATE.INI that the updater never reads, near one that it does.
+struct UnknownKey {
+    const char* section;
+    std::string key;   // as written (code page 932)
+    std::string known; // the key it is nearest to
+    bool otherSection; // which is a key of the other section
+};
+
+// A number key of [UPDATE] as written and as the run reads it.
+struct NumberKey {
+    bool present = false;
+    std::string text;   // the value (code page 932)
+    bool number = true; // an optional sign and decimal digits, nothing else
+    int32_t read = 0;   // what the run makes of it
+};
+
+// What lint reads: UPDATE.INI at UpdateIniPath and its bytes, the package
+// at PackageDirectory (or none), the installed SETUP.INI at SetupIniPath and
+// its bytes when setupLabel is not empty, and the files of a folder source
+// that cannot be members.
+struct LintInputs {
     std::string iniLabel;     // UPDATE.INI in messages
     std::string packageLabel; // the package in messages
     std::string setupLabel;   // the installed SETUP.INI in messages
+    std::string iniBytes;
+    std::string setupBytes;
+    std::vector<RefusedFile> refusedFiles;
+    // Only this install variant; none: every variant that a prefix names or
+    // that SETUP.INI defines, and one that none names when unprefixed
+    // entries exist and SETUP.INI defines none.
     std::optional<int32_t> mode;
+};
+
+struct UpdateModel {
+    std::string iniLabel;
+    std::string packageLabel;
+    std::string setupLabel;
+    std::optional<int32_t> mode;
+    FileEncoding iniEncoding;
+    std::vector<RefusedFile> refusedFiles;
     std::vector<std::string> missingIdentityKeys;
     std::optional<SetupCheck> setup;
     std::vector<ListKey> keys; // both lists, each by number
     // Of each list (by EntryList), the lowest number that has no key.
     int firstMissing[2] = {0, 0};
     std::vector<std::string>
-        unpaddedKeys;              // "UpdateFile5" and the like, which the run never asks for
+        unpaddedKeys;                    // "UpdateFile5" and the like, which the run never asks for
+    std::vector<UnknownKey> unknownKeys; // in [SETUP], then [UPDATE], in file order
     std::vector<int32_t> variants; // the variants checked (OtherVariant: those no prefix names)
     bool onlyUnprefixed = true;    // no entry names a variant
     std::vector<VariantRun> runs;  // one per variant
     bool hasPackage = false;
     std::vector<MemberUse> members;
     bool overwriteOnly = false; // OverwriteOnly as the run reads it
-    bool requiredPresent = false;
+    NumberKey overwriteOnlyKey;
+    NumberKey requiredKey;
     uint32_t required = 0; // RequiredDiskSpace as the run reads it
 };
 
-// Reads the model of UPDATE.INI at UpdateIniPath and PackageDirectory (or
-// none), with the installed SETUP.INI at SetupIniPath when setupLabel is not
-// empty. mode: only this install variant; none: every variant that a prefix
-// names, and one that none names when unprefixed entries exist.
-UpdateModel ReadUpdateModel(std::string iniLabel, std::string packageLabel, std::string setupLabel,
-                            std::optional<int32_t> mode);
+// The model; when UPDATE.INI's encoding hides its keys, only its encoding,
+// the refused files and SETUP.INI.
+UpdateModel ReadUpdateModel(LintInputs inputs);
+
+// The encoding of a profile file's bytes.
+FileEncoding ReadFileEncoding(std::string_view bytes);
 
 // How the model names a variant in findings: "install variant 2", "every
 // install variant", "the install variants no prefix names".

@@ -46,17 +46,24 @@ std::string MemberNameFor(const std::string& file, const std::string& baseName) 
 }
 
 std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
-                                        const std::vector<std::string>& storeGlobs) {
+                                        const std::vector<std::string>& storeGlobs,
+                                        std::vector<RefusedFile>* refused) {
     std::vector<MemberFile> members;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         const std::string baseName = PathFromUtf8(file).filename().string();
         std::string name = MemberNameFor(file, baseName);
-        for (size_t earlier = 0; earlier < members.size(); ++earlier) {
-            if (SameMemberName(members[earlier].member.name.c_str(), name.c_str())) {
-                throw ToolError(file, "the member name \"" + baseName + "\" is already taken by " +
-                                          files[earlier]);
+        const auto taken = std::find_if(members.begin(), members.end(), [&](const MemberFile& m) {
+            return SameMemberName(m.member.name.c_str(), name.c_str());
+        });
+        if (taken != members.end()) {
+            const std::string problem =
+                "the member name \"" + baseName + "\" is already taken by " + taken->path;
+            if (refused == nullptr) {
+                throw ToolError(file, problem);
             }
+            refused->push_back({file, problem});
+            continue;
         }
         std::error_code error;
         if (std::filesystem::is_directory(PathFromUtf8(file), error)) {
@@ -72,7 +79,8 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
     return members;
 }
 
-std::vector<std::string> FolderMemberFiles(const std::string& folder) {
+std::vector<std::string> FolderMemberFiles(const std::string& folder,
+                                           std::vector<RefusedFile>* refusedFiles) {
     std::error_code error;
     std::filesystem::directory_iterator entries(PathFromUtf8(folder), error);
     if (error) {
@@ -97,7 +105,9 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder) {
                 problem = refusal.what();
             }
         }
-        if (!problem.empty()) {
+        if (!problem.empty() && refusedFiles != nullptr) {
+            refusedFiles->push_back({path, problem});
+        } else if (!problem.empty()) {
             PrintProblem(path, problem);
             ++refused;
         }

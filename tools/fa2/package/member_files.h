@@ -21,19 +21,30 @@ struct MemberFile {
     PackageMemberInfo member;
 };
 
+// A file that cannot be a member, and why; for fa2 lint, which reports it
+// and checks the rest.
+struct RefusedFile {
+    std::string path;
+    std::string problem;
+};
+
 // The files in this order as members: named after their base names, stamped
 // with their modification times, compressed unless a store glob matches the
 // base name. Throws ToolError for a name that cannot be a member or is
 // already taken (case-blind, as the program looks names up), or a file whose
-// time cannot be read. Reads none of their bytes.
+// time cannot be read; with refused, a name already taken is put there
+// instead and its file left out. Reads none of their bytes.
 std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
-                                        const std::vector<std::string>& storeGlobs);
+                                        const std::vector<std::string>& storeGlobs,
+                                        std::vector<RefusedFile>* refused = nullptr);
 
 // The regular files of a folder in member order: "UPDATE.INI" first, then
 // the rest in byte order of their code page 932 names. Refuses (each
 // offender named on stderr, then ToolError) subfolders, other kinds of
-// entries, and names that cannot be members.
-std::vector<std::string> FolderMemberFiles(const std::string& folder);
+// entries, and names that cannot be members; with refused, puts them there
+// instead and leaves them out.
+std::vector<std::string> FolderMemberFiles(const std::string& folder,
+                                           std::vector<RefusedFile>* refused = nullptr);
 
 // How members are compressed: the block writer, and on how many threads
 // (0: one per core).

@@ -10,12 +10,12 @@
 #include <filesystem>
 
 PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
-                                const Packing& packing) {
+                                const Packing& packing, std::vector<RefusedFile>* refused) {
     PackageSource source;
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
         const std::vector<MemberFile> members =
-            PlanMemberFiles(FolderMemberFiles(path), storeGlobs);
+            PlanMemberFiles(FolderMemberFiles(path, refused), storeGlobs, refused);
         PackageBytes package;
         WriteMemberFiles(path, members, package, nullptr, false, packing);
         source.package = std::move(package.bytes);

@@ -17,6 +17,8 @@ struct PackageSource {
 // A folder becomes a package (members in FolderMemberFiles order, storage by
 // storeGlobs, compressed as packing says, progress shown while compressing); a file is read as a
 // package or an image and every member is decoded once to make sure it is sound. Throws ToolError
-// naming what is wrong.
+// naming what is wrong. With refused, the files of a folder that cannot be members are put there
+// and the package is made of the rest (fa2 lint).
 PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
-                                const Packing& packing = {});
+                                const Packing& packing = {},
+                                std::vector<RefusedFile>* refused = nullptr);

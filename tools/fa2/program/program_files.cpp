@@ -60,6 +60,10 @@ void ScratchDrive::Write(const std::string& name, const std::vector<uint8_t>& by
     }
 }
 
+std::vector<uint8_t> ScratchDrive::Read(const std::string& name) const {
+    return ReadWholeFile((folder_ / name).string());
+}
+
 std::string ScratchDrive::ProgramPath(const std::string& name) const {
     return root_ + name;
 }

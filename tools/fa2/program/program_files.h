@@ -27,6 +27,9 @@ class ScratchDrive {
     // Writes the bytes as the file name (a plain name) in the drive's root;
     // throws ToolError when it cannot.
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The bytes of the plain name in the drive's root, as the program's code
+    // left them there; throws ToolError when it cannot be read.
+    std::vector<uint8_t> Read(const std::string& name) const;
     // The program's path of the plain name in the folder.
     std::string ProgramPath(const std::string& name) const;
 
