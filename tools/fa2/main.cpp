@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     AddSetupCheckCommand(app);
     AddPlanCommand(app);
     AddBuildCommand(app);
+    AddDiffCommand(app);
     AddLintCommand(app);
 
     // CLI11 and every path the commands open take UTF-8.

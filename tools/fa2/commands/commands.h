@@ -6,6 +6,7 @@ class App;
 }
 
 void AddCreateCommand(CLI::App& app);
+void AddDiffCommand(CLI::App& app);
 void AddListCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddTestCommand(CLI::App& app);

@@ -15,6 +15,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // prints; std::filesystem::path::string() gives it back). On Windows a
 // path made from a plain std::string would read it in the C locale instead.
 std::filesystem::path PathFromUtf8(const std::string& utf8);
+// The UTF-8 form of a path, PathFromUtf8's inverse (on Windows path::string()
+// would give the ANSI code page's form instead).
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
 // at: ../share/fa2/ beside the executable; on Windows first the executable's

@@ -12,6 +12,10 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(utf8);
 }
 
+std::string Utf8FromPath(const std::filesystem::path& path) {
+    return path.string();
+}
+
 std::vector<std::filesystem::path> InstalledStubFolders() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

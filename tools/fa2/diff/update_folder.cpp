@@ -1,0 +1,102 @@
+#include "tools/fa2/diff/update_folder.h"
+
+#include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/file_times.h"
+#include "tools/fa2/host/host.h"
+#include "tools/fa2/host/input_file.h"
+#include "tools/fa2/host/output_file.h"
+
+#include "updater/update_description.h"
+
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t PieceBytes = 1 << 16;
+
+// Copies the file in pieces, with its modification time.
+void CopyFile(const fs::path& from, const fs::path& to) {
+    const std::string source = Utf8FromPath(from);
+    InputFile in(source);
+    OutputFile out(Utf8FromPath(to));
+    std::vector<uint8_t> piece(PieceBytes);
+    for (;;) {
+        const size_t got = in.ReadSome(piece.data(), piece.size());
+        if (got == 0) {
+            break;
+        }
+        out.Append(std::span<const uint8_t>(piece.data(), got));
+    }
+    const FILETIME modified = FileModificationTime(source);
+    out.Commit(&modified);
+}
+
+// Removes the folder being made unless it was finished.
+class FolderInTheMaking {
+  public:
+    explicit FolderInTheMaking(fs::path folder) : folder_(std::move(folder)) {}
+    FolderInTheMaking(const FolderInTheMaking&) = delete;
+    FolderInTheMaking& operator=(const FolderInTheMaking&) = delete;
+    ~FolderInTheMaking() {
+        if (!finished_) {
+            std::error_code ignored;
+            fs::remove_all(folder_, ignored);
+        }
+    }
+    void Finished() { finished_ = true; }
+
+  private:
+    fs::path folder_;
+    bool finished_ = false;
+};
+
+} // namespace
+
+void WriteUpdateFolder(const fs::path& out, const fs::path& newRoot, const UpdateFromDiff& update) {
+    const std::string label = Utf8FromPath(out);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(out, error);
+    const bool emptyFolder = fs::is_directory(status) && fs::is_empty(out, error);
+    if (fs::exists(status) && !emptyFolder) {
+        throw ToolError(label, "exists and is not an empty folder; fa2 diff writes a new one");
+    }
+    const fs::path parent = fs::absolute(out).parent_path();
+    fs::path making;
+    for (unsigned count = 0;; ++count) {
+        making = parent / ("." + Utf8FromPath(out.filename()) + ".fa2-" + std::to_string(count));
+        if (fs::create_directory(making, error)) {
+            break;
+        }
+        if (error || count == 999) {
+            throw ToolError(label, "cannot make a folder beside it: " +
+                                       (error ? error.message() : "all names taken"));
+        }
+    }
+    FolderInTheMaking cleanup(making);
+
+    const std::vector<uint8_t> ini(update.updateIni.begin(), update.updateIni.end());
+    if (const std::string problem =
+            WriteFileAtomically(Utf8FromPath(making / UpdateIniName), ini, nullptr);
+        !problem.empty()) {
+        throw ToolError(Utf8FromPath(making / UpdateIniName), problem);
+    }
+    for (const UpdateFromDiff::File& file : update.files) {
+        const fs::path to = making / PathFromUtf8(file.relative);
+        fs::create_directories(to.parent_path(), error);
+        if (error) {
+            throw ToolError(Utf8FromPath(to.parent_path()),
+                            "cannot make the folder: " + error.message());
+        }
+        CopyFile(newRoot / PathFromUtf8(file.relative), to);
+    }
+    if (emptyFolder) {
+        fs::remove(out, error);
+    }
+    fs::rename(making, out, error);
+    if (error) {
+        throw ToolError(label, "cannot put the finished folder in place: " + error.message());
+    }
+    cleanup.Finished();
+}
