@@ -757,6 +757,31 @@ TEST_F(LintTest, DemoPackageIsClean) {
     }
 }
 
+// --strict fails on a warning; without it a warning alone passes. The demo
+// package, which has no finding, passes both ways.
+TEST_F(LintTest, StrictFailsOnWarnings) {
+    WriteBytes(Path("UPDATE.INI"),
+               Bytes("[SETUP]\r\nCompanyName=C\r\nGameTitle=T\r\nGameClass=W\r\nGameDir=D\r\n"
+                     "[UPDATE]\r\nUpdateFile00=A.DAT\r\n"));
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"lint", "UPDATE.INI"}, 0},
+        {{"lint", "UPDATE.INI", "--strict"}, 1},
+        {{"lint", DEMO_PACKAGE, "--strict"}, 0},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
+        // The same findings either way: RequiredDiskSpace is missing.
+        EXPECT_EQ(result.err.find("RequiredDiskSpace: warning: missing") != std::string::npos,
+                  c.arguments[1] == "UPDATE.INI")
+            << result.err;
+    }
+}
+
 // A folder whose files cannot all be members: each is an error, and the
 // rest is checked as the package fa2 build would make without them.
 TEST_F(LintTest, AFolderNamesItsFilesThatCannotBeMembersAndChecksTheRest) {

@@ -19,6 +19,7 @@ namespace {
 struct LintCommandOptions {
     std::string source;
     LintOptions lint;
+    bool strict = false;
 };
 
 // SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it (a
@@ -45,7 +46,7 @@ void RunLintCommand(const LintCommandOptions& options) {
     for (const LintFinding& finding : findings) {
         PrintFinding(finding);
     }
-    if (HasLintError(findings)) {
+    if (HasLintError(findings) || (options.strict && !findings.empty())) {
         throw CLI::RuntimeError(1);
     }
 }
@@ -91,7 +92,7 @@ void AddLintCommand(CLI::App& app) {
             "section; a forward slash in a path; two digits before a variant prefix's comma or a "
             "disc prefix's colon (12,FILE.DAT, 10:MOVIE), which the updater does not take for a "
             "prefix.\n"
-            "Exits 1 when there is an error, 0 otherwise (warnings only, or nothing to say).");
+            "Exits 1 when there is an error (with --strict, any finding), 0 otherwise.");
     command
         ->add_option("SOURCE", options->source,
                      "an UPDATE.INI file, an FA2 package (told by its magic), a folder (as fa2 "
@@ -105,5 +106,7 @@ void AddLintCommand(CLI::App& app) {
                         "check only the entries of this install variant (InstMode); default: "
                         "every variant that a prefix names or SETUP.INI defines, and the "
                         "unprefixed entries");
+    command->add_flag("--strict", options->strict,
+                      "exit 1 on a warning too, as a CI step that lets nothing through");
     command->callback([options] { RunLintCommand(*options); });
 }
