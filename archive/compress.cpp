@@ -29,7 +29,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <queue>
 #include <string>
 #include <tuple>
@@ -275,7 +275,7 @@ class MatchFinder {
 
     // The 5-byte chain of every position from the window's start up to pos.
     void StartMiddleChain(size_t pos) {
-        middle_.emplace(data_.data());
+        middle_ = std::make_unique<MiddleChain>(data_.data());
         for (size_t p = pos > Window ? pos - Window : 0; p < pos; ++p) {
             if (data_.size() - p >= MiddleChain::Prefix) {
                 middle_->Link(p);
@@ -302,7 +302,9 @@ class MatchFinder {
     LongChain long_;
     ShortChain short_;
     matching::PairTable pairs_;
-    std::optional<MiddleChain> middle_; // once the survey asks for it
+    // Once the survey asks for it. Held by pointer: GCC 12 at -O3 takes the
+    // members of a std::optional of it for uninitialised (-Wmaybe-uninitialized).
+    std::unique_ptr<MiddleChain> middle_;
     size_t found_ = 0;                  // positions of this survey
     size_t walked_ = 0;                 // 3-byte candidates they visited
 };
