@@ -46,6 +46,18 @@ TEST_F(UsageTest, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(Path("out.fa2")));
 }
 
+TEST_F(UsageTest, BytesThatAreNotTextAreShownEscaped) {
+    // A file name in another encoding, and a control character.
+    ToolResult result = Run({"list", "\xFF\x83\x1B.fa2"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fa2: \\xFF\\x83\\x1B.fa2: cannot open: No such file or directory\n");
+    // CLI11 quotes the argument it did not expect.
+    result = Run({"list", "a.fa2", "\xFF.fa2"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("\\xFF.fa2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\xFF'), std::string::npos) << result.err;
+}
+
 TEST_F(UsageTest, MissingPackageIsNamedByEveryReader) {
     for (const char* command : {"list", "extract", "test"}) {
         ToolResult result = Run({command, "nowhere/missing.fa2"});

@@ -15,6 +15,8 @@ class ToolError : public std::runtime_error {
     std::string file_;
 };
 
+// "fa2: FILE: message" on stderr; bytes of the file's name or the message
+// that are not UTF-8 are shown as \xNN (ShownName, ShownText).
 void PrintProblem(const std::string& file, const std::string& message);
 // "fa2: FILE: warning: message": something fa2 asks for that the program
 // does without.

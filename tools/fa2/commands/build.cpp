@@ -7,6 +7,7 @@
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
+#include "tools/fa2/shown_text.h"
 
 #include "archive/crc32.h"
 
@@ -108,9 +109,9 @@ void RunBuild(const BuildOptions& options) {
         throw ToolError(options.output, problem);
     }
     const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
-    std::cout << options.output << ": " << source.members << " members, package "
-              << source.package.size() << " bytes (CRC-32 " << Hex32(crc) << "), stub " << stubPath
-              << '\n';
+    std::cout << ShownName(options.output) << ": " << source.members << " members, package "
+              << source.package.size() << " bytes (CRC-32 " << Hex32(crc) << "), stub "
+              << ShownName(stubPath) << '\n';
 }
 
 } // namespace

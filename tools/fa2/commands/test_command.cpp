@@ -5,6 +5,7 @@
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/pe/update_image.h"
+#include "tools/fa2/shown_text.h"
 
 #include "archive/crc32.h"
 #include "archive/decompress.h"
@@ -127,7 +128,7 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     const pe::Image image = pe::ReadImage(file.image);
     const pe::ResourceTree tree = pe::ReadResourceTree(image);
     const auto say = [&](const std::string& text) {
-        std::cout << file.path << ": image: " << text << '\n';
+        std::cout << ShownName(file.path) << ": image: " << text << '\n';
     };
     if (image.pe32Plus) {
         say("PE32+ (the 64-bit test build of the program)");
@@ -245,7 +246,7 @@ void RunTest(const std::string& path) {
     if (findings.Count() != 0) {
         throw CLI::RuntimeError(1);
     }
-    std::cout << file.path << ": OK, " << members.size() << " members (" << compressed
+    std::cout << ShownName(file.path) << ": OK, " << members.size() << " members (" << compressed
               << " compressed, " << members.size() - compressed << " stored), directory "
               << ((header.Flags & DirectoryCompressed) != 0 ? "compressed" : "plain") << '\n';
 }

@@ -1,6 +1,7 @@
 #include "tools/fa2/package/member_name.h"
 
 #include "platform/cp932.h"
+#include "tools/fa2/shown_text.h"
 
 #include <cstring>
 
@@ -9,7 +10,7 @@ std::string EntryName(const PackageEntry& entry) {
 }
 
 std::string DisplayName(std::string_view cp932Name) {
-    return cp932::ToUtf8Lossy(cp932Name);
+    return ShownName(cp932::ToUtf8Lossy(cp932Name));
 }
 
 std::string MemberLabel(const PackageEntry& entry, size_t index) {

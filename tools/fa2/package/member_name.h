@@ -13,7 +13,8 @@ std::string EntryName(const PackageEntry& entry);
 // or "#n" (counted from 1) when the name is empty.
 std::string MemberLabel(const PackageEntry& entry, size_t index);
 
-// UTF-8 for messages and listings; bytes that do not convert show as \xNN.
+// UTF-8 for messages and listings; bytes that do not convert, and control
+// characters, show as \xNN.
 std::string DisplayName(std::string_view cp932Name);
 
 // Why the name cannot be a plain file name inside a target folder, or empty
