@@ -1,4 +1,5 @@
-// Text as fa2 shows it.
+// Host file names as member names, and text as fa2 shows it.
+#include "tools/fa2/package/member_name.h"
 #include "tools/fa2/shown_text.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,55 @@ namespace {
 
 std::string Text(std::u8string_view text) {
     return {text.begin(), text.end()};
+}
+
+struct NameCase {
+    const char* what;
+    std::string host;    // the bytes of the name on disk
+    std::string member;  // code page 932; empty when refused
+    std::string text;    // as text (UTF-8)
+    std::string problem; // a part of the refusal; empty when taken
+};
+
+TEST(HostNameTest, DecodesUtf8AndShiftJisAndRefusesTheRest) {
+    // Plain literals are code page 932 in this build, u8 literals UTF-8.
+    const NameCase cases[] = {
+        {"ASCII", "DATA.PAK", "DATA.PAK", "DATA.PAK", ""},
+        {"UTF-8 converted", Text(u8"セーブ.DAT"), "セーブ.DAT", Text(u8"セーブ.DAT"), ""},
+        {"Shift-JIS taken as it is", "セーブ.DAT", "セーブ.DAT", Text(u8"セーブ.DAT"), ""},
+        // 0x5C as a trail byte is no separator.
+        {"Shift-JIS with a trail byte 0x5C", "表ソ.TXT", "表ソ.TXT", Text(u8"表ソ.TXT"), ""},
+        {"half-width katakana", "\xB1\xB2.TXT", "\xB1\xB2.TXT", Text(u8"ｱｲ.TXT"), ""},
+        {"fourteen Shift-JIS bytes", "あいうえお.TXT", "あいうえお.TXT", Text(u8"あいうえお.TXT"),
+         ""},
+        {"fifteen Shift-JIS bytes", "あいうえお.TXTX", "", Text(u8"あいうえお.TXTX"),
+         Text(u8"\"あいうえお.TXTX\" (read as Shift-JIS) takes 15 bytes")},
+        // A name that is UTF-8 is read as UTF-8, though its bytes are also
+        // half-width katakana in code page 932.
+        {"UTF-8 first", Text(u8"été.txt"), "", Text(u8"été.txt"),
+         Text(u8"\"été.txt\" cannot be written in code page 932")},
+        {"Korean", Text(u8"한국어.txt"), "", Text(u8"한국어.txt"),
+         "cannot be written in code page 932"},
+        {"neither", "bad\xFF.txt", "", "bad\\xFF.txt",
+         "the name \"bad\\xFF.txt\" is neither UTF-8 nor Shift-JIS (code page 932)"},
+        {"a lead byte alone", "A\x83", "", "A\\x83", "is neither UTF-8 nor Shift-JIS"},
+        {"a control character escaped", "bad\xFF\n", "", "bad\\xFF\\x0A", "\"bad\\xFF\\x0A\""},
+        {"drive colon", "A:B.TXT", "", "A:B.TXT", "cannot be a member: the name contains a drive"},
+        {"separator", "A\\B.TXT", "", "A\\B.TXT", "the name contains a path separator"},
+        {"empty", "", "", "", "the name is empty"},
+    };
+    for (const NameCase& test : cases) {
+        const HostName name = ReadHostName(test.host);
+        EXPECT_EQ(name.member, test.member) << test.what;
+        EXPECT_EQ(name.text, test.text) << test.what;
+        if (test.problem.empty()) {
+            EXPECT_EQ(name.problem, "") << test.what;
+        } else {
+            EXPECT_NE(name.problem.find(test.problem), std::string::npos)
+                << test.what << ": " << name.problem;
+            EXPECT_TRUE(IsUtf8(name.problem)) << test.what;
+        }
+    }
 }
 
 TEST(ShownTextTest, EscapesWhatIsNotUtf8AndNamesAlsoTheirControls) {

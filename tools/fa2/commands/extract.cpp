@@ -74,7 +74,7 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
         PrintMemberProblem(file.path, label, problem);
         return false;
     }
-    const std::string target = (directory / PathFromUtf8(*hostName)).string();
+    const std::string target = Utf8FromPath(directory / PathFromUtf8(*hostName));
     const FILETIME modified = member.entry.Timestamp;
     if (const std::string problem = WriteFileAtomically(target, data, &modified);
         !problem.empty()) {

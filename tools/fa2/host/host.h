@@ -16,6 +16,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // path made from a plain std::string would read it in the C locale instead.
 std::filesystem::path PathFromUtf8(const std::string& utf8);
 
+// The other way: a path's name in the form fa2 takes and prints (on POSIX
+// the bytes as the host gives them, which need not be UTF-8; on Windows
+// UTF-8 from the wide name).
+std::string Utf8FromPath(const std::filesystem::path& path);
+
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
 // at: ../share/fa2/ beside the executable; on Windows first the executable's
 // own folder (the zip's layout). Empty when the executable cannot be found.

@@ -7,7 +7,6 @@
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/progress.h"
 
-#include "platform/cp932.h"
 #include "updater/update_description.h"
 
 #include <algorithm>
@@ -15,8 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr size_t LongestMemberName = PackageNameSize - 1;
 
 bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseName) {
     for (const std::string& glob : globs) {
@@ -30,19 +27,11 @@ bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseNa
 } // namespace
 
 std::string MemberNameFor(const std::string& file, const std::string& baseName) {
-    if (const std::string reason = UnsafeNameReason(baseName); !reason.empty()) {
-        throw ToolError(file, "cannot be a member: " + reason);
+    const HostName name = ReadHostName(baseName);
+    if (!name.problem.empty()) {
+        throw ToolError(file, name.problem);
     }
-    const std::optional<std::string> name = cp932::FromUtf8(baseName);
-    if (!name) {
-        throw ToolError(file, "the name \"" + baseName + "\" cannot be written in code page 932");
-    }
-    if (name->size() > LongestMemberName) {
-        throw ToolError(file, "the name \"" + baseName + "\" takes " +
-                                  std::to_string(name->size()) +
-                                  " bytes in code page 932; a member name holds at most 14");
-    }
-    return *name;
+    return name.member;
 }
 
 std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
@@ -50,12 +39,12 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
     std::vector<MemberFile> members;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        const std::string baseName = PathFromUtf8(file).filename().string();
+        const std::string baseName = Utf8FromPath(PathFromUtf8(file).filename());
         std::string name = MemberNameFor(file, baseName);
         for (size_t earlier = 0; earlier < members.size(); ++earlier) {
             if (SameMemberName(members[earlier].member.name.c_str(), name.c_str())) {
-                throw ToolError(file, "the member name \"" + baseName + "\" is already taken by " +
-                                          files[earlier]);
+                throw ToolError(file, "the member name \"" + ReadHostName(baseName).text +
+                                          "\" is already taken by " + files[earlier]);
             }
         }
         std::error_code error;
@@ -81,8 +70,8 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder) {
     std::vector<std::pair<std::string, std::string>> files; // (code page 932 name, path)
     size_t refused = 0;
     for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string path = entry.path().string();
-        const std::string baseName = entry.path().filename().string();
+        const std::string path = Utf8FromPath(entry.path());
+        const std::string baseName = Utf8FromPath(entry.path().filename());
         std::error_code statusError;
         const std::filesystem::file_status status = entry.status(statusError);
         std::string problem;

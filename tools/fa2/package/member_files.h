@@ -11,8 +11,8 @@
 
 class Progress;
 
-// The member name of a file (its base name in code page 932, at most 14
-// bytes); throws ToolError naming the file when it cannot be one.
+// The member name of a file (its base name as ReadHostName reads it);
+// throws ToolError naming the file when it cannot be one.
 std::string MemberNameFor(const std::string& file, const std::string& baseName);
 
 // A file on the host as a member; its bytes are read when it is compressed.
