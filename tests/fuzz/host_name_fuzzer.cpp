@@ -1,12 +1,14 @@
 // A host file name's bytes as fa2 reads them (ReadHostName: UTF-8, else
-// Shift-JIS taken as it is, else refused), and the text fa2 shows for any
-// bytes. Each result is checked against its promises: a name is taken or
-// refused, never both; what is shown is UTF-8 (ShownText changes nothing
-// that is); a member name fits an entry, reads back as the name's text and
-// is a plain file name.
+// Shift-JIS taken as it is, else refused), the text fa2 shows for any
+// bytes, and the name as a pattern. Each result is checked against its
+// promises: a name is taken or refused, never both; what is shown is UTF-8
+// (ShownText changes nothing that is); a member name fits an entry, reads
+// back as the name's text and is a plain file name; a name spelled without
+// pattern characters matches itself.
 #include "platform/cp932.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/name_pattern.h"
 #include "tools/fa2/shown_text.h"
 
 #include <cstddef>
@@ -35,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             Require(name.member == bytes, "a Shift-JIS name is taken byte for byte");
         }
+    }
+
+    if (bytes.find_first_of("*?[\\") == std::string::npos) {
+        Require(NamePattern(bytes).Matches(bytes),
+                "a name without pattern characters matches itself");
+    } else {
+        NamePattern(bytes).Matches(name.text);
     }
     return 0;
 }

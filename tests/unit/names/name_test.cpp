@@ -1,5 +1,6 @@
-// Host file names as member names, and text as fa2 shows it.
+// Host file names as member names, shown text, and case-blind patterns.
 #include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/name_pattern.h"
 #include "tools/fa2/shown_text.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,49 @@ TEST(ShownTextTest, EscapesWhatIsNotUtf8AndNamesAlsoTheirControls) {
         EXPECT_TRUE(IsUtf8(ShownName(test.bytes))) << test.name;
         EXPECT_EQ(IsUtf8(test.bytes), test.text == test.bytes) << test.text;
     }
+}
+
+TEST(NamePatternTest, MatchesAsTheProgramComparesNames) {
+    struct Case {
+        std::string pattern;
+        std::string name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.pak", "DATA.PAK", true},
+        {"*.PAK", "data.pak", true},
+        {"*.pak", "DATA.PAX", false},
+        {"Thumbs.db", "THUMBS.DB", true},
+        {"thumbs.db", "Thumbs.db.txt", false},
+        {"?.txt", "A.TXT", true},
+        {"[a-c]*", "Bravo", true},
+        {"[a-c]*", "Delta", false},
+        {"[!a]*", "Apple", false},
+        {"[!a]*", "bravo", true},
+        {"a[]]b", "A]B", true},
+        {"[[:digit:]].txt", "1.TXT", true},
+        {"\\*", "*", true},
+        {"\\*", "a", false},
+        {"\\a*", "Alpha", true},
+        {"[", "[", true},
+        // Only letters are folded, as the program folds them: not the
+        // characters 0x20 apart that a bitwise fold would take for equal.
+        {"[", "{", false},
+        {"\\[", "{", false},
+        {"@", "`", false},
+        {"^", "~", false},
+        {"*~", "backup.txt~", true},
+        // No byte of a multi-byte character is an ASCII one.
+        {"*~", Text(u8"ゲーミ"), false},
+        {"*a", Text(u8"ア"), false},
+        {Text(u8"セーブ*"), Text(u8"セーブ01.DAT"), true},
+        {Text(u8"ｓ*"), Text(u8"Ｓ.DAT"), false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(NamePattern(test.pattern).Matches(test.name), test.matches)
+            << test.pattern << " against " << test.name;
+    }
+    EXPECT_EQ(NamePattern("*.Pak").Text(), "*.Pak");
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct BuildOptions {
     std::string output;
     std::string source;
     std::string stub;
-    std::vector<std::string> storeGlobs;
+    MemberSelection selection;
     bool allowLintErrors = false;
     Packing packing;
 };
@@ -68,8 +68,9 @@ std::string Hex32(uint32_t value) {
 }
 
 void RunBuild(const BuildOptions& options) {
-    const PackageSource source =
-        ReadPackageSource(options.source, options.storeGlobs, options.packing);
+    MemberSelection selection = options.selection;
+    selection.output = options.output;
+    const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
     // The checks of fa2 lint, on the package as it will ship.
     const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
     for (const LintFinding& finding : findings) {
@@ -121,10 +122,12 @@ void AddBuildCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("build", "Make UPDATE.EXE from a folder or a package and a stub.");
     command->footer(
-        "SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular file "
-        "becomes a member, UPDATE.INI first, then the rest in byte order of their code page 932 "
-        "names, named and stamped as fa2 create does; subfolders and names that cannot be "
-        "members are refused. The package goes into a copy of the stub as resource \"UPDATE\" "
+        std::string("SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular "
+                    "file becomes a member, UPDATE.INI first, then the rest in byte order of "
+                    "their code page 932 names, named and stamped as fa2 create does; "
+                    "subfolders and names that cannot be members are refused. ") +
+        SelectionHelp() +
+        " The package goes into a copy of the stub as resource \"UPDATE\" "
         "102 (language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its "
         "bytes. The stub is UPDATE-STUB.EXE from ../share/fa2 beside fa2, or the build tree's, "
         "unless --stub names one; a signed stub is refused (signing comes last). The output is "
@@ -134,12 +137,7 @@ void AddBuildCommand(CLI::App& app) {
         ->required();
     command->add_option("--stub", options->stub, "the updater without a package to start from")
         ->type_name("STUB.EXE");
-    command
-        ->add_option("--store", options->storeGlobs,
-                     "from a folder, store members whose name matches GLOB uncompressed "
-                     "(repeatable)")
-        ->type_name("GLOB")
-        ->allow_extra_args(false);
+    AddSelectionOptions(*command, options->selection);
     command->add_flag("--allow-lint-errors", options->allowLintErrors,
                       "build even when lint finds errors, printing each one let through");
     AddPackingOptions(*command, options->packing);
