@@ -68,6 +68,8 @@ std::string Hex32(uint32_t value) {
 }
 
 void RunBuild(const BuildOptions& options) {
+    // An output that would be refused at the end is refused first.
+    ResolveOutput(options.output);
     MemberSelection selection = options.selection;
     selection.output = options.output;
     const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
@@ -130,8 +132,10 @@ void AddBuildCommand(CLI::App& app) {
         " The package goes into a copy of the stub as resource \"UPDATE\" "
         "102 (language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its "
         "bytes. The stub is UPDATE-STUB.EXE from ../share/fa2 beside fa2, or the build tree's, "
-        "unless --stub names one; a signed stub is refused (signing comes last). The output is "
-        "written whole or not at all, and the same inputs give the same bytes.");
+        "unless --stub names one; a signed stub is refused (signing comes last). The same inputs "
+        "give "
+        "the same bytes. " +
+        OutputHelp);
     command->add_option("OUT", options->output, "the UPDATE.EXE to write")->required();
     command->add_option("SOURCE", options->source, "a folder, a package or an UPDATE.EXE")
         ->required();

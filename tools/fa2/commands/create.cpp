@@ -44,15 +44,15 @@ class ScratchFile : public PackageScratch {
 
 std::string CreateFooter() {
     return "Members come in the order given, stamped with their files' modification times. " +
-           SelectionHelp() + " The package is written whole or not at all.";
+           SelectionHelp() + " " + OutputHelp;
 }
 
 void RunCreate(const CreateOptions& options) {
+    OutputFile file(options.output);
     MemberSelection selection = options.selection;
     selection.output = options.output;
     const std::vector<MemberFile> members =
         PlanMemberFiles(options.files, selection, options.output);
-    OutputFile file(options.output);
     PackageFileOutput out(file);
     ScratchFile scratch(options.output);
     WriteMemberFiles(options.output, members, out, &scratch, options.plainDirectory,

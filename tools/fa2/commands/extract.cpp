@@ -114,7 +114,8 @@ void AddExtractCommand(CLI::App& app) {
         "Members are written to files named by their names in UTF-8, with their timestamps as "
         "modification times. Names are matched as the program matches them: whole, "
         "ignoring the case of single-byte letters; the first of equal names wins. Names that "
-        "would leave the folder (path separators, '..', a drive colon, empty) are refused.");
+        "would leave the folder (path separators, '..', a drive colon, empty) are refused. " +
+        std::string(OutputHelp));
     command->add_option("PACKAGE", options->package, "the package file, or an UPDATE.EXE")
         ->required();
     command->add_option("MEMBER", options->members, "members to write (default: all)");
