@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -61,15 +60,34 @@ std::string FindStub() {
     throw ToolError(StubName, message);
 }
 
-std::string Hex32(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+// The stub's bytes, once every check that fa2 test makes of an UPDATE.EXE
+// that applies to a stub has passed; else each problem is printed and the
+// build ends.
+std::vector<uint8_t> ReadStub(const std::string& path) {
+    std::vector<uint8_t> stub = ReadWholeFile(path);
+    std::vector<std::string> problems;
+    try {
+        const pe::Image image = pe::ReadImage(stub);
+        problems = StubProblems(image, pe::ReadResourceTree(image));
+    } catch (const pe::ImageProblem& problem) {
+        throw ToolError(path, problem.what());
+    }
+    if (!problems.empty()) {
+        for (const std::string& problem : problems) {
+            PrintProblem(path, problem);
+        }
+        throw ToolError(path, "cannot be the stub (the updater without a package, " +
+                                  std::string(StubName) + "); nothing written");
+    }
+    return stub;
 }
 
 void RunBuild(const BuildOptions& options) {
-    // An output that would be refused at the end is refused first.
+    // What could refuse the build at the end is looked at first.
     ResolveOutput(options.output);
+    const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
+    const std::vector<uint8_t> stub = ReadStub(stubPath);
+
     MemberSelection selection = options.selection;
     selection.output = options.output;
     const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
@@ -91,8 +109,6 @@ void RunBuild(const BuildOptions& options) {
         }
     }
 
-    const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
-    const std::vector<uint8_t> stub = ReadWholeFile(stubPath);
     std::vector<uint8_t> image;
     std::vector<std::string> notes;
     try {
@@ -113,7 +129,7 @@ void RunBuild(const BuildOptions& options) {
     }
     const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
     std::cout << ShownName(options.output) << ": " << source.members << " members, package "
-              << source.package.size() << " bytes (CRC-32 " << Hex32(crc) << "), stub "
+              << source.package.size() << " bytes (CRC-32 " << HexNumber(crc, 8) << "), stub "
               << ShownName(stubPath) << '\n';
 }
 
@@ -129,12 +145,13 @@ void AddBuildCommand(CLI::App& app) {
                     "their code page 932 names, named and stamped as fa2 create does; "
                     "subfolders and names that cannot be members are refused. ") +
         SelectionHelp() +
-        " The package goes into a copy of the stub as resource \"UPDATE\" "
-        "102 (language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its "
-        "bytes. The stub is UPDATE-STUB.EXE from ../share/fa2 beside fa2, or the build tree's, "
-        "unless --stub names one; a signed stub is refused (signing comes last). The same inputs "
-        "give "
-        "the same bytes. " +
+        " The stub is checked as fa2 test checks an UPDATE.EXE: PE32 (or PE32+, the 64-bit test "
+        "build), the Windows GUI subsystem, dialog 101, the manifest, no package yet and no "
+        "signature (signing comes last). Without --stub it is UPDATE-STUB.EXE from "
+        "../share/fa2 beside fa2, or the build tree's. The package goes into a copy of the stub as "
+        "resource \"UPDATE\" 102 "
+        "(language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its bytes, "
+        "and the same inputs give the same bytes. " +
         OutputHelp);
     command->add_option("OUT", options->output, "the UPDATE.EXE to write")->required();
     command->add_option("SOURCE", options->source, "a folder, a package or an UPDATE.EXE")
