@@ -122,7 +122,7 @@ TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
     }
 }
 
-TEST_F(BuildTest, PlanReadsAnImageAsItsPackage) {
+TEST_F(BuildTest, PlanReadsAnImageAndAFolderAsItsPackage) {
     const std::string folder = MakeFolder(DemoFiles);
     ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub()}).exitCode, 0);
     ASSERT_EQ(Run({"create", "same.fa2", Path("update/UPDATE.INI").string(),
@@ -132,10 +132,13 @@ TEST_F(BuildTest, PlanReadsAnImageAsItsPackage) {
               0);
     const ToolResult fromImage = Run({"plan", "out.exe", "--mode", "1"});
     const ToolResult fromPackage = Run({"plan", "same.fa2", "--mode", "1"});
+    const ToolResult fromFolder = Run({"plan", folder, "--mode", "1"});
     ASSERT_EQ(fromImage.exitCode, 0) << fromImage.err;
     EXPECT_NE(fromImage.out.find("CompanyName"), std::string::npos) << fromImage.out;
     EXPECT_NE(fromImage.out.find("Maker"), std::string::npos) << fromImage.out;
     EXPECT_EQ(fromImage.out, fromPackage.out);
+    EXPECT_EQ(fromFolder.exitCode, 0) << fromFolder.err;
+    EXPECT_EQ(fromFolder.out, fromPackage.out);
 }
 
 TEST_F(BuildTest, APe32PlusStubIsTheSixtyFourBitTestBuild) {
@@ -488,6 +491,47 @@ TEST_F(BuildTest, TestMeasuresAnImageAgainstItsHeaders) {
     const ToolResult whole = Run({"test", "UPDATE.EXE"});
     EXPECT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_EQ(whole.err, "");
+}
+
+TEST_F(BuildTest, WithoutStubBuildLooksBesideFaThenInShareAndTheBuildTreeOnlyFromThere) {
+    // A copy of fa2 away from its build tree, as installed.
+    std::filesystem::create_directories(Path("root/bin"));
+    std::filesystem::create_directories(Path("root/share/fa2"));
+    std::filesystem::copy_file(FA2_TOOL_PATH, Path("root/bin/fa2"));
+    const std::string folder = MakeFolder(DemoFiles);
+    const std::string stub = SaveStub();
+    // As fa2 finds its own folder: with every link resolved.
+    const std::filesystem::path root = std::filesystem::canonical(Path("root"));
+    const auto installedBuild = [&] {
+        return RunProgram({(root / "bin/fa2").string(), "build", "out.exe", folder}, folder_);
+    };
+    // Neither: the places looked at, and not the build tree.
+    ToolResult result = installedBuild();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fa2: UPDATE-STUB.EXE: not found (looked for " +
+                              (root / "bin/UPDATE-STUB.EXE").string() + ", " +
+                              (root / "share/fa2/UPDATE-STUB.EXE").string() +
+                              "); give one with --stub, or build it: cmake --preset win32 && "
+                              "cmake --build --preset win32\n");
+    // In share/fa2.
+    std::filesystem::copy_file(stub, Path("root/share/fa2/UPDATE-STUB.EXE"));
+    result = installedBuild();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("stub " + (root / "share/fa2/UPDATE-STUB.EXE").string() + "\n"),
+              std::string::npos)
+        << result.out;
+    // Beside fa2 comes first.
+    std::filesystem::copy_file(stub, Path("root/bin/UPDATE-STUB.EXE"));
+    result = installedBuild();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("stub " + (root / "bin/UPDATE-STUB.EXE").string() + "\n"),
+              std::string::npos)
+        << result.out;
+    // The fa2 of the build tree looks in the tree's win32 build too: found
+    // there when it was built, else named among the places looked at.
+    const ToolResult fromTree = Run({"build", "out.exe", folder});
+    EXPECT_NE((fromTree.out + fromTree.err).find(FA2_BUILD_TREE_STUB), std::string::npos)
+        << fromTree.out << fromTree.err;
 }
 
 TEST_F(BuildTest, HostileAndTruncatedImagesAreProblemsNotCrashes) {

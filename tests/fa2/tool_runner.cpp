@@ -26,10 +26,14 @@ std::string ReadText(const std::filesystem::path& path) {
 
 ToolResult RunFa2(const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder) {
-    const std::filesystem::path outPath = workingFolder / ".fa2-stdout";
-    const std::filesystem::path errPath = workingFolder / ".fa2-stderr";
     std::vector<std::string> argv{FA2_TOOL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, workingFolder);
+}
+
+ToolResult RunProgram(std::vector<std::string> argv, const std::filesystem::path& workingFolder) {
+    const std::filesystem::path outPath = workingFolder / ".fa2-stdout";
+    const std::filesystem::path errPath = workingFolder / ".fa2-stderr";
     std::vector<char*> pointers;
     for (std::string& argument : argv) {
         pointers.push_back(argument.data());
@@ -49,7 +53,7 @@ ToolResult RunFa2(const std::vector<std::string>& arguments,
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("cannot run " FA2_TOOL_PATH);
+        throw std::runtime_error("cannot run " + argv[0]);
     }
     ToolResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

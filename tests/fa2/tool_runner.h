@@ -24,6 +24,9 @@ struct ToolResult {
 ToolResult RunFa2(const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder);
 
+// Runs the program argv[0] (a path) with the rest as its arguments.
+ToolResult RunProgram(std::vector<std::string> argv, const std::filesystem::path& workingFolder);
+
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Bytes(const std::string& text);

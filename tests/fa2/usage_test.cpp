@@ -14,15 +14,30 @@ TEST_F(UsageTest, HelpOnTheToolAndEveryCommand) {
         std::string mentions;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, "extract"},       {{"create", "--help"}, "--plain-directory"},
-        {{"create", "-h"}, "--store"}, {{"list", "--help"}, "ISO 8601"},
-        {{"extract", "--help"}, "-C"}, {{"test", "--help"}, "PACKAGE"},
+        {{"--help"}, "extract"},
+        {{"create", "--help"}, "--plain-directory"},
+        {{"create", "-h"}, "--store"},
+        {{"list", "--help"}, "ISO 8601"},
+        {{"extract", "--help"}, "-C"},
+        {{"test", "--help"}, "PACKAGE"},
+        {{"create", "--help"}, "--no-default-excludes"},
+        {{"build", "--help"}, "--exclude"},
+        {{"build", "--help"}, "A symbolic link is written through"},
+        {{"extract", "--help"}, "other hard links to the old file keep the old bytes"},
+        {{"plan", "--help"}, "a folder (read as fa2 build reads it)"},
     };
     for (const Case& c : cases) {
         ToolResult result = Run(c.arguments);
         EXPECT_EQ(result.exitCode, 0) << c.arguments[0];
         EXPECT_NE(result.out.find(c.mentions), std::string::npos) << result.out;
     }
+}
+
+TEST_F(UsageTest, VersionIsTheProjects) {
+    const ToolResult result = Run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "fa2 " FA2_VERSION "\n");
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(UsageTest, UsageErrorsExitWithTwo) {

@@ -16,6 +16,8 @@
 int main(int argc, char** argv) {
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("fa2 ") + FA2_VERSION,
+                         "print fa2's version and exit");
     // Arguments that begin with '/' are paths, also on Windows (where CLI11
     // would take them for options); subcommands inherit this.
     app.allow_windows_style_options(false);

@@ -30,15 +30,29 @@ struct BuildOptions {
 
 constexpr const char* StubName = "UPDATE-STUB.EXE";
 
-// Where a stub is looked for when --stub is not given: where an installed
-// fa2 keeps it, then the stub of the build tree fa2 came from.
+#ifdef FA2_BUILD_TREE_STUB
+// fa2 runs from the build tree it was built in (not from an installed or
+// copied layout), where the win32 preset's stub is the one to take.
+bool RunsFromBuildTree() {
+    const std::vector<std::filesystem::path> folders = InstalledStubFolders();
+    std::error_code error;
+    return !folders.empty() &&
+           std::filesystem::equivalent(folders.front(), FA2_BUILD_TREE_FOLDER, error);
+}
+#endif
+
+// Where a stub is looked for when --stub is not given: beside fa2, in
+// ../share/fa2/ beside it, and only when fa2 runs from its build tree, the
+// stub that tree's win32 preset made.
 std::vector<std::filesystem::path> StubCandidates() {
     std::vector<std::filesystem::path> candidates;
     for (const std::filesystem::path& folder : InstalledStubFolders()) {
         candidates.push_back(folder / StubName);
     }
 #ifdef FA2_BUILD_TREE_STUB
-    candidates.emplace_back(FA2_BUILD_TREE_STUB);
+    if (RunsFromBuildTree()) {
+        candidates.emplace_back(FA2_BUILD_TREE_STUB);
+    }
 #endif
     return candidates;
 }
@@ -48,10 +62,10 @@ std::string FindStub() {
     for (const std::filesystem::path& candidate : StubCandidates()) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) {
-            return candidate.string();
+            return Utf8FromPath(candidate);
         }
         looked += looked.empty() ? "" : ", ";
-        looked += candidate.string();
+        looked += Utf8FromPath(candidate);
     }
     std::string message = "not found (looked for ";
     message += looked;
@@ -147,9 +161,9 @@ void AddBuildCommand(CLI::App& app) {
         SelectionHelp() +
         " The stub is checked as fa2 test checks an UPDATE.EXE: PE32 (or PE32+, the 64-bit test "
         "build), the Windows GUI subsystem, dialog 101, the manifest, no package yet and no "
-        "signature (signing comes last). Without --stub it is UPDATE-STUB.EXE from "
-        "../share/fa2 beside fa2, or the build tree's. The package goes into a copy of the stub as "
-        "resource \"UPDATE\" 102 "
+        "signature (signing comes last). Without --stub it is UPDATE-STUB.EXE beside fa2, then "
+        "in ../share/fa2 beside it, then (only when fa2 runs from its build tree) the win32 "
+        "preset's. The package goes into a copy of the stub as resource \"UPDATE\" 102 "
         "(language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its bytes, "
         "and the same inputs give the same bytes. " +
         OutputHelp);

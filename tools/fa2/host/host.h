@@ -22,8 +22,9 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
-// at: ../share/fa2/ beside the executable; on Windows first the executable's
-// own folder (the zip's layout). Empty when the executable cannot be found.
+// at: the executable's own folder (the zip's layout, or a copy of fa2 beside
+// a stub), then ../share/fa2/ beside it (the Debian package's). Empty when
+// the executable cannot be found.
 std::vector<std::filesystem::path> InstalledStubFolders();
 
 // Standard error is a terminal (a console on Windows).

@@ -18,7 +18,8 @@ std::vector<std::filesystem::path> InstalledStubFolders() {
     if (error) {
         return {};
     }
-    return {(self.parent_path() / ".." / "share" / "fa2").lexically_normal()};
+    const std::filesystem::path folder = self.parent_path();
+    return {folder, (folder / ".." / "share" / "fa2").lexically_normal()};
 }
 
 bool StderrIsTerminal() {
