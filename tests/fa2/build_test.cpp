@@ -33,15 +33,6 @@ class BuildTest : public ToolTest {
         }
         return Path("update").string();
     }
-    std::vector<std::string> ListedNames(const std::string& file) {
-        const ToolResult listed = Run({"list", file});
-        EXPECT_EQ(listed.exitCode, 0) << listed.err;
-        std::vector<std::string> names;
-        for (const auto& row : ListRows(listed.out)) {
-            names.push_back(row.at(0));
-        }
-        return names;
-    }
 };
 
 const std::vector<std::pair<std::string, std::string>> DemoFiles = {
@@ -513,20 +504,16 @@ TEST_F(BuildTest, WithoutStubBuildLooksBesideFaThenInShareAndTheBuildTreeOnlyFro
                               (root / "share/fa2/UPDATE-STUB.EXE").string() +
                               "); give one with --stub, or build it: cmake --preset win32 && "
                               "cmake --build --preset win32\n");
-    // In share/fa2.
-    std::filesystem::copy_file(stub, Path("root/share/fa2/UPDATE-STUB.EXE"));
-    result = installedBuild();
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("stub " + (root / "share/fa2/UPDATE-STUB.EXE").string() + "\n"),
-              std::string::npos)
-        << result.out;
-    // Beside fa2 comes first.
-    std::filesystem::copy_file(stub, Path("root/bin/UPDATE-STUB.EXE"));
-    result = installedBuild();
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("stub " + (root / "bin/UPDATE-STUB.EXE").string() + "\n"),
-              std::string::npos)
-        << result.out;
+    // A stub in share/fa2 is found; then one beside fa2 comes first.
+    for (const char* place : {"share/fa2", "bin"}) {
+        const std::filesystem::path found = root / place / "UPDATE-STUB.EXE";
+        std::filesystem::copy_file(stub, found);
+        result = installedBuild();
+        EXPECT_EQ(result.exitCode, 0) << place << "\n" << result.err;
+        EXPECT_NE(result.out.find("stub " + found.string() + "\n"), std::string::npos)
+            << place << "\n"
+            << result.out;
+    }
     // The fa2 of the build tree looks in the tree's win32 build too: found
     // there when it was built, else named among the places looked at.
     const ToolResult fromTree = Run({"build", "out.exe", folder});

@@ -264,9 +264,7 @@ TEST_F(OutputTest, AnOutputAmongTheInputsIsLeftOut) {
     const ToolResult created = Run({"create", "OUT.FA2", "A.TXT", "OUT.FA2"});
     ASSERT_EQ(created.exitCode, 0) << created.err;
     EXPECT_EQ(created.err, "fa2: OUT.FA2: left out: it is the output being written\n");
-    const auto rows = ListRows(Run({"list", "OUT.FA2"}).out);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0], "A.TXT");
+    EXPECT_EQ(ListedNames("OUT.FA2"), std::vector<std::string>{"A.TXT"});
 }
 
 } // namespace

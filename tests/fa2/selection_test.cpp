@@ -33,15 +33,6 @@ class SelectionTest : public ToolTest {
         WriteBytes(Path("stub.exe"), petest::BuildTestImage(options));
         return "stub.exe";
     }
-    std::vector<std::string> Members(const std::string& file) {
-        const ToolResult listed = Run({"list", file});
-        EXPECT_EQ(listed.exitCode, 0) << listed.err;
-        std::vector<std::string> names;
-        for (const auto& row : ListRows(listed.out)) {
-            names.push_back(row.at(0));
-        }
-        return names;
-    }
 };
 
 TEST_F(SelectionTest, TheUsualClutterIsLeftOutInOneLine) {
@@ -57,7 +48,7 @@ TEST_F(SelectionTest, TheUsualClutterIsLeftOutInOneLine) {
               "A.TXT~, DESKTOP.INI, Thumbs.db (--no-default-excludes keeps such files)\n"
               "fa2: update: member " +
                   Utf8(u8"データミ") + ": warning: no entry writes it\n");
-    EXPECT_EQ(Members("out.exe"),
+    EXPECT_EQ(ListedNames("out.exe"),
               (std::vector<std::string>{"UPDATE.INI", "A.TXT", Utf8(u8"データミ")}));
 
     // Kept, the clutter is what stops a build.
@@ -96,7 +87,7 @@ TEST_F(SelectionTest, ExcludePatternsIgnoreCaseAndOneThatMatchesNothingIsAWarnin
         const std::string context = ::testing::PrintToString(test.excludes);
         ASSERT_EQ(created.exitCode, 0) << context << "\n" << created.err;
         EXPECT_EQ(created.err, test.err) << context;
-        EXPECT_EQ(Members("out.fa2"), test.members) << context;
+        EXPECT_EQ(ListedNames("out.fa2"), test.members) << context;
     }
     // In a folder a pattern leaves out subfolders too, and names that could
     // not be members.
@@ -106,7 +97,7 @@ TEST_F(SelectionTest, ExcludePatternsIgnoreCaseAndOneThatMatchesNothingIsAWarnin
                                   "work", "--exclude", "notes-*"});
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_EQ(built.err, "");
-    EXPECT_EQ(Members("out.exe"), (std::vector<std::string>{"UPDATE.INI", "A.TXT"}));
+    EXPECT_EQ(ListedNames("out.exe"), (std::vector<std::string>{"UPDATE.INI", "A.TXT"}));
 }
 
 TEST_F(SelectionTest, StorePatternsIgnoreCaseAndOneThatMatchesNoMemberIsAWarning) {
@@ -143,7 +134,7 @@ TEST_F(SelectionTest, ShiftJisNamesAreTakenAsTheyAreAndOtherBytesAreRefusedEscap
     const std::string folder = MakeUpdate({"セーブ.DAT", "表示.TXT", Utf8(u8"ｱｲｳ.TXT")});
     const ToolResult built = Run({"build", "out.exe", folder, "--stub", SaveStub()});
     ASSERT_EQ(built.exitCode, 0) << built.err;
-    EXPECT_EQ(Members("out.exe"),
+    EXPECT_EQ(ListedNames("out.exe"),
               (std::vector<std::string>{"UPDATE.INI", "A.TXT", Utf8(u8"セーブ.DAT"),
                                         Utf8(u8"表示.TXT"), Utf8(u8"ｱｲｳ.TXT")}));
     // The member name is the bytes on disk.

@@ -170,4 +170,14 @@ std::string ToolTest::SavePackage(const std::vector<uint8_t>& package) const {
     return Path("pkg.fa2").string();
 }
 
+std::vector<std::string> ToolTest::ListedNames(const std::string& file) const {
+    const ToolResult listed = Run({"list", file});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    for (const auto& row : ListRows(listed.out)) {
+        names.push_back(row.at(0));
+    }
+    return names;
+}
+
 } // namespace fa2test

@@ -68,6 +68,8 @@ class ToolTest : public ::testing::Test {
     }
     // Writes the package as pkg.fa2 and returns its path.
     std::string SavePackage(const std::vector<uint8_t>& package) const;
+    // The member names fa2 list gives for the file, in directory order.
+    std::vector<std::string> ListedNames(const std::string& file) const;
 
     std::filesystem::path folder_;
 };
