@@ -25,6 +25,7 @@ TEST_F(UsageTest, HelpOnTheToolAndEveryCommand) {
         {{"build", "--help"}, "A symbolic link is written through"},
         {{"extract", "--help"}, "other hard links to the old file keep the old bytes"},
         {{"plan", "--help"}, "a folder (read as fa2 build reads it)"},
+        {{"test", "--help"}, "truncated or extended"},
     };
     for (const Case& c : cases) {
         ToolResult result = Run(c.arguments);

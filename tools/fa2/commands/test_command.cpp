@@ -244,7 +244,11 @@ void AddTestCommand(CLI::App& app) {
         "Given an UPDATE.EXE, it also checks the image: PE32 (PE32+ is the 64-bit test build), "
         "the GUI subsystem, one package resource \"UPDATE\" 102 in language 1041, dialog 101 "
         "and the manifest, the integrity record \"UPDATE\" 103 and the PE checksum where "
-        "present, and says whether an Authenticode signature is attached.");
+        "present, and says whether an Authenticode signature is attached. A file that is "
+        "truncated or extended is named so with the number of bytes: a package against where "
+        "its directory says it ends, an image against the end of its sections, symbol table and "
+        "certificate table, with where its package resource lies and how much of it the file "
+        "holds.");
     command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
     command->callback([path] { RunTest(*path); });
 }
