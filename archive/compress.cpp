@@ -302,7 +302,9 @@ class MatchFinder {
     LongChain long_;
     ShortChain short_;
     matching::PairTable pairs_;
-    std::unique_ptr<MiddleChain> middle_; // once the survey asks for it
+    // Once the survey asks for it. Held by pointer: GCC 12 at -O3 takes the
+    // members of a std::optional of it for uninitialised (-Wmaybe-uninitialized).
+    std::unique_ptr<MiddleChain> middle_;
     size_t found_ = 0;                  // positions of this survey
     size_t walked_ = 0;                 // 3-byte candidates they visited
 };

@@ -28,6 +28,9 @@ else()
         endif()")
     install(FILES ${FA2_BUILD_TREE_STUB} DESTINATION share/fa2 OPTIONAL)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/fa2)
+    # The build keeps fa2's debug information (RelWithDebInfo); the package
+    # ships it stripped. The stub comes stripped from the win32 build.
+    set(CPACK_STRIP_FILES ON)
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION devel)

@@ -27,6 +27,18 @@ unzip -l "$zip" | awk 'NR > 3 && $4 != "" {print "  " $4}'
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+unzip -q "$zip" -d "$root/zip"
+
+# What ships carries no symbols and no debug sections: not fa2, and not the
+# stub, whose sections every UPDATE.EXE built from it would carry.
+for file in "$root/usr/bin/fa2" "$root/usr/share/fa2/UPDATE-STUB.EXE" "$root"/zip/*/*.exe \
+    "$root"/zip/*/*.EXE; do
+    if objdump -h "$file" | grep -q ' \.debug' || ! objdump -t "$file" | grep -qx 'no symbols'; then
+        echo "package: ${file#"$root"/} carries symbols or debug sections" >&2
+        exit 1
+    fi
+    echo "package: $(stat -c %s "$file") bytes, stripped: ${file#"$root"/}"
+done
 "$root/usr/bin/fa2" build "$root/UPDATE.EXE" demo/update --store '*.PAK'
 "$root/usr/bin/fa2" test "$root/UPDATE.EXE"
 echo "package: the installed fa2 built and tested $root/UPDATE.EXE"

@@ -6,6 +6,7 @@
 #include "archive/crc32.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace fa2test {
@@ -31,15 +32,6 @@ class BuildTest : public ToolTest {
             WriteBytes(Path("update") / name, Bytes(content));
         }
         return Path("update").string();
-    }
-    std::vector<std::string> ListedNames(const std::string& file) {
-        const ToolResult listed = Run({"list", file});
-        EXPECT_EQ(listed.exitCode, 0) << listed.err;
-        std::vector<std::string> names;
-        for (const auto& row : ListRows(listed.out)) {
-            names.push_back(row.at(0));
-        }
-        return names;
     }
 };
 
@@ -86,8 +78,8 @@ TEST_F(BuildTest, TheSameInputsGiveTheSameBytesAndAPackageGivesThemToo) {
     ASSERT_EQ(Run({"build", "one.exe", folder, "--stub", stub}).exitCode, 0);
     ASSERT_EQ(Run({"build", "two.exe", folder, "--stub", stub}).exitCode, 0);
     EXPECT_EQ(ReadBytes(Path("one.exe")), ReadBytes(Path("two.exe")));
-    // The image as SOURCE and as stub: the package is carried over unchanged.
-    ASSERT_EQ(Run({"build", "three.exe", "one.exe", "--stub", "two.exe"}).exitCode, 0);
+    // The image as SOURCE: the package is carried over unchanged.
+    ASSERT_EQ(Run({"build", "three.exe", "one.exe", "--stub", stub}).exitCode, 0);
     EXPECT_EQ(ReadBytes(Path("one.exe")), ReadBytes(Path("three.exe")));
 }
 
@@ -121,7 +113,7 @@ TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
     }
 }
 
-TEST_F(BuildTest, PlanReadsAnImageAsItsPackage) {
+TEST_F(BuildTest, PlanReadsAnImageAndAFolderAsItsPackage) {
     const std::string folder = MakeFolder(DemoFiles);
     ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub()}).exitCode, 0);
     ASSERT_EQ(Run({"create", "same.fa2", Path("update/UPDATE.INI").string(),
@@ -131,10 +123,13 @@ TEST_F(BuildTest, PlanReadsAnImageAsItsPackage) {
               0);
     const ToolResult fromImage = Run({"plan", "out.exe", "--mode", "1"});
     const ToolResult fromPackage = Run({"plan", "same.fa2", "--mode", "1"});
+    const ToolResult fromFolder = Run({"plan", folder, "--mode", "1"});
     ASSERT_EQ(fromImage.exitCode, 0) << fromImage.err;
     EXPECT_NE(fromImage.out.find("CompanyName"), std::string::npos) << fromImage.out;
     EXPECT_NE(fromImage.out.find("Maker"), std::string::npos) << fromImage.out;
     EXPECT_EQ(fromImage.out, fromPackage.out);
+    EXPECT_EQ(fromFolder.exitCode, 0) << fromFolder.err;
+    EXPECT_EQ(fromFolder.out, fromPackage.out);
 }
 
 TEST_F(BuildTest, APe32PlusStubIsTheSixtyFourBitTestBuild) {
@@ -146,6 +141,91 @@ TEST_F(BuildTest, APe32PlusStubIsTheSixtyFourBitTestBuild) {
     const ToolResult tested = Run({"test", "out.exe"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_NE(tested.out.find("PE32+ (the 64-bit test build"), std::string::npos) << tested.out;
+}
+
+// What a stub or an UPDATE.EXE can lack: build refuses such a stub with the
+// very words that fa2 test finds in such an UPDATE.EXE.
+TEST_F(BuildTest, BuildChecksTheStubAsTestChecksAnImage) {
+    const std::vector<uint8_t> package =
+        WritePackage({Member("UPDATE.INI", "[SETUP]", true)}, false);
+    struct Defect {
+        const char* name;
+        std::function<void(petest::TestImageOptions&)> change;
+        std::function<void(std::vector<uint8_t>&)> patch; // on the bytes, or empty
+        std::vector<std::string> problems;
+    };
+    const auto without = [](uint16_t type) {
+        return [type](petest::TestImageOptions& o) {
+            std::erase_if(o.resources, [&](const auto& r) { return r.typeId == type; });
+        };
+    };
+    const auto machine = [](uint16_t value) {
+        return [value](std::vector<uint8_t>& image) {
+            image[petest::TestPeOffset + 4] = static_cast<uint8_t>(value);
+            image[petest::TestPeOffset + 5] = static_cast<uint8_t>(value >> 8);
+        };
+    };
+    const Defect defects[] = {
+        {"a console program",
+         [](auto& o) { o.subsystem = 3; },
+         {},
+         {"the image's subsystem is 3 (Windows console), not the Windows GUI (2)"}},
+        {"no dialog", without(5), {}, {"the wizard's dialog 101 is missing"}},
+        {"no manifest", without(24), {}, {"the application manifest (type 24, id 1) is missing"}},
+        {"PE32 for x64",
+         {},
+         machine(0x8664),
+         {"the image is PE32 for machine 0x8664, not i386 (0x014C)"}},
+        {"PE32+ for ARM64",
+         [](auto& o) { o.pe32Plus = true; },
+         machine(0xAA64),
+         {"the image is PE32+ for machine 0xAA64, not x64 (0x8664)"}},
+        // Any 64-bit Windows program: none of the updater's resources.
+        {"another 64-bit program",
+         [](auto& o) {
+             o.pe32Plus = true;
+             o.resources = {{"", 16, 1, 1033, {1, 2, 3, 4}}};
+         },
+         {},
+         {"the wizard's dialog 101 is missing",
+          "the application manifest (type 24, id 1) is missing"}},
+    };
+    const std::string folder = MakeFolder(DemoFiles);
+    for (const Defect& defect : defects) {
+        for (const bool withPackage : {false, true}) {
+            petest::TestImageOptions options;
+            options.resources = petest::ProgramResources();
+            if (defect.change) {
+                defect.change(options);
+            }
+            if (withPackage) {
+                options.resources.push_back({"UPDATE", 0, 102, 1041, package});
+            }
+            std::vector<uint8_t> image = petest::BuildTestImage(options);
+            if (defect.patch) {
+                defect.patch(image);
+            }
+            const std::string file = withPackage ? "UPDATE.EXE" : "stub.exe";
+            WriteBytes(Path(file), image);
+            const ToolResult result = withPackage
+                                          ? Run({"test", file})
+                                          : Run({"build", "out.exe", folder, "--stub", file});
+            EXPECT_EQ(result.exitCode, 1) << defect.name << " " << file;
+            for (const std::string& problem : defect.problems) {
+                EXPECT_NE(result.err.find("fa2: " + file + ": " + problem + "\n"),
+                          std::string::npos)
+                    << defect.name << " " << file << "\n"
+                    << result.err;
+            }
+            if (!withPackage) {
+                EXPECT_NE(result.err.find("fa2: stub.exe: cannot be the stub (the updater without "
+                                          "a package, UPDATE-STUB.EXE); nothing written\n"),
+                          std::string::npos)
+                    << result.err;
+                EXPECT_FALSE(std::filesystem::exists(Path("out.exe"))) << defect.name;
+            }
+        }
+    }
 }
 
 struct Refusal {
@@ -190,6 +270,12 @@ TEST_F(BuildTest, RefusalsNameTheCauseAndLeaveTheOutputAlone) {
         {"signed stub",
          stubWith([](auto& o) { o.certificate = true; }),
          {"stub.exe: is already signed", "signing comes last"}},
+        {"a stub that carries a package",
+         stubWith([](auto& o) {
+             o.resources = petest::ProgramResources();
+             o.resources.push_back({"UPDATE", 0, 102, 1041, WritePackage({}, false)});
+         }),
+         {"stub.exe: carries a package already (resource \"UPDATE\" 102)"}},
         {"no resources",
          stubWith([](auto& o) { o.withResources = false; }),
          {"stub.exe: has no resource section"}},
@@ -262,44 +348,65 @@ TEST_F(BuildTest, TestReportsWhatTheImageCarries) {
         {Member("UPDATE.INI", "[SETUP]\r\n", true), Member("A.PAK", "data", false)}, false);
     std::vector<uint8_t> flipped = package;
     flipped[17] ^= 0x01;
+    const auto hex = [](const std::vector<uint8_t>& bytes) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", Crc32(bytes.data(), DWORD(bytes.size())));
+        return std::string(text);
+    };
+    const std::string stops = ": the updater stops at start-up with \"UPDATE.FA2 is damaged\"";
     struct Case {
         const char* name;
         std::vector<uint8_t> image;
-        int exitCode;
-        std::string expected; // on stdout when 0, on stderr when 1
+        std::string expected; // on stdout when the program runs the package
+        std::string refusal;  // else what every reader says, as start-up refuses it
     };
     const Case cases[] = {
-        {"signed", ImageWith(package, true, RecordOf(package)), 0,
-         "image: an Authenticode signature is attached (64 bytes"},
-        {"no record", ImageWith(package, false, std::nullopt), 0, "image: no integrity record"},
+        {"signed", ImageWith(package, true, RecordOf(package)),
+         "image: an Authenticode signature is attached (64 bytes", ""},
+        {"no record", ImageWith(package, false, std::nullopt), "image: no integrity record", ""},
         // The program runs a package with an empty record unchecked.
-        {"empty record", ImageWith(package, false, std::vector<uint8_t>{}), 0,
+        {"empty record", ImageWith(package, false, std::vector<uint8_t>{}),
          "image: an empty integrity record (\"UPDATE\" 103): the program runs the package "
-         "unchecked"},
-        {"flipped package byte", ImageWith(flipped, false, RecordOf(package)), 1,
-         "the package does not match its integrity record"},
-        {"short record", ImageWith(package, false, std::vector<uint8_t>{1, 2}), 1,
-         "the integrity record \"UPDATE\" 103 holds 2 bytes, not 4"},
+         "unchecked",
+         ""},
+        {"flipped package byte", ImageWith(flipped, false, RecordOf(package)), "",
+         "the package does not match its integrity record (CRC-32 " + hex(flipped) + ", recorded " +
+             hex(package) + ")" + stops},
+        {"short record", ImageWith(package, false, std::vector<uint8_t>{1, 2}), "",
+         "the integrity record \"UPDATE\" 103 holds 2 bytes, not 4" + stops},
     };
+    SaveStub();
     for (const Case& test : cases) {
         WriteBytes(Path("UPDATE.EXE"), test.image);
         const ToolResult result = Run({"test", "UPDATE.EXE"});
-        EXPECT_EQ(result.exitCode, test.exitCode) << test.name << "\n" << result.out << result.err;
-        const std::string& text = test.exitCode == 0 ? result.out : result.err;
-        EXPECT_NE(text.find(test.expected), std::string::npos) << test.name << "\n" << text;
-        EXPECT_EQ(ListedNames("UPDATE.EXE"), (std::vector<std::string>{"UPDATE.INI", "A.PAK"}))
-            << test.name;
-    }
-    // Where start-up refuses the package, lint and plan say so and stop there.
-    WriteBytes(Path("UPDATE.EXE"), ImageWith(flipped, false, RecordOf(package)));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"lint", "UPDATE.EXE"},
-          std::vector<std::string>{"plan", "UPDATE.EXE", "--mode", "1"}}) {
-        const ToolResult result = Run(command);
-        EXPECT_EQ(result.exitCode, 1) << command[0];
-        EXPECT_EQ(result.err, "fa2: UPDATE.EXE: the package does not match its integrity record: "
-                              "the updater stops at start-up with \"UPDATE.FA2 is damaged\"\n")
-            << command[0];
+        if (test.refusal.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << test.name << "\n" << result.out << result.err;
+            EXPECT_NE(result.out.find(test.expected), std::string::npos) << test.name << "\n"
+                                                                         << result.out;
+            EXPECT_EQ(ListedNames("UPDATE.EXE"), (std::vector<std::string>{"UPDATE.INI", "A.PAK"}))
+                << test.name;
+            continue;
+        }
+        // fa2 test names it among its findings, and every other reader
+        // refuses the image with it, writing nothing.
+        EXPECT_EQ(result.exitCode, 1) << test.name;
+        EXPECT_NE(result.err.find("fa2: UPDATE.EXE: " + test.refusal + "\n"), std::string::npos)
+            << test.name << "\n"
+            << result.err;
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"list", "UPDATE.EXE"},
+              std::vector<std::string>{"extract", "UPDATE.EXE", "-C", "x"},
+              std::vector<std::string>{"build", "again.exe", "UPDATE.EXE", "--stub", "stub.exe"},
+              std::vector<std::string>{"lint", "UPDATE.EXE"},
+              std::vector<std::string>{"plan", "UPDATE.EXE", "--mode", "1"}}) {
+            const ToolResult read = Run(command);
+            EXPECT_EQ(read.exitCode, 1) << test.name << ": " << command[0];
+            EXPECT_EQ(read.err, "fa2: UPDATE.EXE: " + test.refusal + "\n")
+                << test.name << ": " << command[0];
+            EXPECT_EQ(read.out, "") << test.name << ": " << command[0];
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path("x"))) << test.name;
+        EXPECT_FALSE(std::filesystem::exists(Path("again.exe"))) << test.name;
     }
     // A broken PE checksum is a finding too.
     std::vector<uint8_t> image = ImageWith(package, false, RecordOf(package));
@@ -309,6 +416,109 @@ TEST_F(BuildTest, TestReportsWhatTheImageCarries) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("fa2: UPDATE.EXE: the PE checksum is"), std::string::npos)
         << result.err;
+}
+
+TEST_F(BuildTest, TestMeasuresAnImageAgainstItsHeaders) {
+    const std::vector<uint8_t> package =
+        WritePackage({Member("UPDATE.INI", std::string(300, 'u'), false)}, false);
+    // An image as fa2 build lays it out: the resource directory and names
+    // first, then the resources' bytes. It ends with the stub's symbol table.
+    ASSERT_EQ(
+        Run({"build", "out.exe", SavePackage(package), "--stub", SaveStub(), "--allow-lint-errors"})
+            .exitCode,
+        0);
+    const std::vector<uint8_t> image = ReadBytes(Path("out.exe"));
+    const size_t size = image.size();
+    const size_t at =
+        std::search(image.begin(), image.end(), package.begin(), package.end()) - image.begin();
+    ASSERT_LT(at, size);
+    const std::string ends = " the end of its sections, symbol table and certificate table (" +
+                             std::to_string(size) + "); the package resource \"UPDATE\" 102 is " +
+                             std::to_string(package.size()) + " bytes at offset " +
+                             std::to_string(at);
+    const auto cut = [&](size_t length) {
+        return std::vector<uint8_t>(image.begin(), image.begin() + length);
+    };
+    std::vector<uint8_t> extended = image;
+    extended.insert(extended.end(), 7, 0);
+    std::vector<uint8_t> appended = image;
+    appended.insert(appended.end(), package.begin(), package.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"cut in the symbol table", cut(size - 10),
+         "truncated: the file has " + std::to_string(size - 10) + " bytes, 10 fewer than" + ends +
+             ", whole in the file"},
+        {"cut in the package", cut(at + 5),
+         "truncated: the file has " + std::to_string(at + 5) + " bytes, " +
+             std::to_string(size - at - 5) + " fewer than" + ends +
+             ", of which the file holds 5 bytes"},
+        {"cut where the package begins", cut(at),
+         "truncated: the file has " + std::to_string(at) + " bytes, " + std::to_string(size - at) +
+             " fewer than" + ends + ", all of it missing"},
+        {"extended", extended, "extended: 7 bytes follow" + ends + ", whole in the file"},
+        {"a package appended", appended,
+         "extended: " + std::to_string(package.size()) + " bytes follow" +
+             " the end of its sections, symbol table and certificate table (" +
+             std::to_string(size) +
+             "), beginning with an FA2 package that the updater never reads (fa2 build puts the "
+             "package among the resources); the package resource \"UPDATE\" 102 is " +
+             std::to_string(package.size()) + " bytes at offset " + std::to_string(at) +
+             ", whole in the file"},
+    };
+    for (const Case& test : cases) {
+        WriteBytes(Path("UPDATE.EXE"), test.bytes);
+        const ToolResult result = Run({"test", "UPDATE.EXE"});
+        EXPECT_EQ(result.exitCode, 1) << test.name;
+        EXPECT_NE(result.err.find("fa2: UPDATE.EXE: " + test.line + "\n"), std::string::npos)
+            << test.name << "\n"
+            << test.line << "\n"
+            << result.err;
+    }
+    WriteBytes(Path("UPDATE.EXE"), image);
+    const ToolResult whole = Run({"test", "UPDATE.EXE"});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+}
+
+TEST_F(BuildTest, WithoutStubBuildLooksBesideFaThenInShareAndTheBuildTreeOnlyFromThere) {
+    // A copy of fa2 away from its build tree, as installed.
+    std::filesystem::create_directories(Path("root/bin"));
+    std::filesystem::create_directories(Path("root/share/fa2"));
+    std::filesystem::copy_file(FA2_TOOL_PATH, Path("root/bin/fa2"));
+    const std::string folder = MakeFolder(DemoFiles);
+    const std::string stub = SaveStub();
+    // As fa2 finds its own folder: with every link resolved.
+    const std::filesystem::path root = std::filesystem::canonical(Path("root"));
+    const auto installedBuild = [&] {
+        return RunProgram({(root / "bin/fa2").string(), "build", "out.exe", folder}, folder_);
+    };
+    // Neither: the places looked at, and not the build tree.
+    ToolResult result = installedBuild();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "fa2: UPDATE-STUB.EXE: not found (looked for " +
+                              (root / "bin/UPDATE-STUB.EXE").string() + ", " +
+                              (root / "share/fa2/UPDATE-STUB.EXE").string() +
+                              "); give one with --stub, or build it: cmake --preset win32 && "
+                              "cmake --build --preset win32\n");
+    // A stub in share/fa2 is found; then one beside fa2 comes first.
+    for (const char* place : {"share/fa2", "bin"}) {
+        const std::filesystem::path found = root / place / "UPDATE-STUB.EXE";
+        std::filesystem::copy_file(stub, found);
+        result = installedBuild();
+        EXPECT_EQ(result.exitCode, 0) << place << "\n" << result.err;
+        EXPECT_NE(result.out.find("stub " + found.string() + "\n"), std::string::npos)
+            << place << "\n"
+            << result.out;
+    }
+    // The fa2 of the build tree looks in the tree's win32 build too: found
+    // there when it was built, else named among the places looked at.
+    const ToolResult fromTree = Run({"build", "out.exe", folder});
+    EXPECT_NE((fromTree.out + fromTree.err).find(FA2_BUILD_TREE_STUB), std::string::npos)
+        << fromTree.out << fromTree.err;
 }
 
 TEST_F(BuildTest, HostileAndTruncatedImagesAreProblemsNotCrashes) {

@@ -95,8 +95,8 @@ TEST_F(CreateTest, StoreGlobsKeepMatchingMembersPlain) {
     ASSERT_EQ(created.exitCode, 0) << created.err;
     ToolResult listed = Run({"list", "out.fa2"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    // Globs match case-sensitively, so C.pak is compressed.
-    const std::vector<std::string> forms = {"stored", "compressed", "compressed", "stored"};
+    // Patterns match without regard to case, as member names are matched.
+    const std::vector<std::string> forms = {"stored", "compressed", "stored", "stored"};
     const std::vector<std::vector<std::string>> rows = ListRows(listed.out);
     ASSERT_EQ(rows.size(), forms.size()) << listed.out;
     for (size_t i = 0; i < rows.size(); ++i) {

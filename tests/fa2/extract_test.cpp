@@ -132,8 +132,8 @@ TEST_F(ExtractTest, FolderInTheWayIsReportedByItsPath) {
     std::filesystem::create_directories(Path("out/A.TXT"));
     ToolResult extracted = Run({"extract", package, "-C", "out"});
     EXPECT_EQ(extracted.exitCode, 1);
-    EXPECT_EQ(extracted.err.rfind("fa2: out/A.TXT: cannot replace the file: ", 0), 0u)
-        << extracted.err;
+    EXPECT_EQ(extracted.err, "fa2: out/A.TXT: is a folder, not a regular file; fa2 writes only "
+                             "regular files, and nothing was written\n");
     EXPECT_EQ(FolderEntries(Path("out")), (std::vector<std::string>{"A.TXT"}));
 }
 

@@ -26,10 +26,14 @@ std::string ReadText(const std::filesystem::path& path) {
 
 ToolResult RunFa2(const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder) {
-    const std::filesystem::path outPath = workingFolder / ".fa2-stdout";
-    const std::filesystem::path errPath = workingFolder / ".fa2-stderr";
     std::vector<std::string> argv{FA2_TOOL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv, workingFolder);
+}
+
+ToolResult RunProgram(std::vector<std::string> argv, const std::filesystem::path& workingFolder) {
+    const std::filesystem::path outPath = workingFolder / ".fa2-stdout";
+    const std::filesystem::path errPath = workingFolder / ".fa2-stderr";
     std::vector<char*> pointers;
     for (std::string& argument : argv) {
         pointers.push_back(argument.data());
@@ -49,7 +53,7 @@ ToolResult RunFa2(const std::vector<std::string>& arguments,
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("cannot run " FA2_TOOL_PATH);
+        throw std::runtime_error("cannot run " + argv[0]);
     }
     ToolResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -164,6 +168,16 @@ void ToolTest::TearDown() {
 std::string ToolTest::SavePackage(const std::vector<uint8_t>& package) const {
     WriteBytes(Path("pkg.fa2"), package);
     return Path("pkg.fa2").string();
+}
+
+std::vector<std::string> ToolTest::ListedNames(const std::string& file) const {
+    const ToolResult listed = Run({"list", file});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    for (const auto& row : ListRows(listed.out)) {
+        names.push_back(row.at(0));
+    }
+    return names;
 }
 
 } // namespace fa2test

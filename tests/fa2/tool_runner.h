@@ -24,6 +24,9 @@ struct ToolResult {
 ToolResult RunFa2(const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder);
 
+// Runs the program argv[0] (a path) with the rest as its arguments.
+ToolResult RunProgram(std::vector<std::string> argv, const std::filesystem::path& workingFolder);
+
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Bytes(const std::string& text);
@@ -65,6 +68,8 @@ class ToolTest : public ::testing::Test {
     }
     // Writes the package as pkg.fa2 and returns its path.
     std::string SavePackage(const std::vector<uint8_t>& package) const;
+    // The member names fa2 list gives for the file, in directory order.
+    std::vector<std::string> ListedNames(const std::string& file) const;
 
     std::filesystem::path folder_;
 };

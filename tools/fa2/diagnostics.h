@@ -1,6 +1,7 @@
 // How fa2 reports what went wrong: "fa2: FILE: what is wrong" on stderr.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,8 @@ class ToolError : public std::runtime_error {
     std::string file_;
 };
 
+// "fa2: FILE: message" on stderr; bytes of the file's name or the message
+// that are not UTF-8 are shown as \xNN (ShownName, ShownText).
 void PrintProblem(const std::string& file, const std::string& message);
 // "fa2: FILE: warning: message": something fa2 asks for that the program
 // does without.
@@ -23,3 +26,9 @@ void PrintWarning(const std::string& file, const std::string& message);
 // "fa2: FILE: member NAME: message"; name is shown as UTF-8.
 void PrintMemberProblem(const std::string& file, const std::string& memberName,
                         const std::string& message);
+
+// "1 byte", "2 bytes".
+std::string ByteCount(uint64_t count);
+
+// "0x0000014C" for HexNumber(0x14C, 8): digits wide at least, upper case.
+std::string HexNumber(uint32_t value, int digits);

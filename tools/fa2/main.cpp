@@ -3,17 +3,21 @@
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/shown_text.h"
 
 #include <CLI/CLI.hpp>
 
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("fa2 ") + FA2_VERSION,
+                         "print fa2's version and exit");
     // Arguments that begin with '/' are paths, also on Windows (where CLI11
     // would take them for options); subcommands inherit this.
     app.allow_windows_style_options(false);
@@ -41,13 +45,18 @@ int main(int argc, char** argv) {
         // A command that has already reported its problems.
         return error.get_exit_code();
     } catch (const CLI::Error& error) {
-        const int code = app.exit(error);
+        // Help, the version, or a usage error that may quote an argument.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app.exit(error, out, err);
+        std::cout << ShownText(out.str());
+        std::cerr << ShownText(err.str());
         return code == 0 ? 0 : 2;
     } catch (const ToolError& error) {
         PrintProblem(error.file(), error.what());
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << "fa2: " << error.what() << '\n';
+        std::cerr << "fa2: " << ShownText(error.what()) << '\n';
         return 1;
     }
     return 0;

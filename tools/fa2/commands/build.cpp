@@ -7,12 +7,12 @@
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
+#include "tools/fa2/shown_text.h"
 
 #include "archive/crc32.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -23,22 +23,36 @@ struct BuildOptions {
     std::string output;
     std::string source;
     std::string stub;
-    std::vector<std::string> storeGlobs;
+    MemberSelection selection;
     bool allowLintErrors = false;
     Packing packing;
 };
 
 constexpr const char* StubName = "UPDATE-STUB.EXE";
 
-// Where a stub is looked for when --stub is not given: where an installed
-// fa2 keeps it, then the stub of the build tree fa2 came from.
+#ifdef FA2_BUILD_TREE_STUB
+// fa2 runs from the build tree it was built in (not from an installed or
+// copied layout), where the win32 preset's stub is the one to take.
+bool RunsFromBuildTree() {
+    const std::vector<std::filesystem::path> folders = InstalledStubFolders();
+    std::error_code error;
+    return !folders.empty() &&
+           std::filesystem::equivalent(folders.front(), FA2_BUILD_TREE_FOLDER, error);
+}
+#endif
+
+// Where a stub is looked for when --stub is not given: beside fa2, in
+// ../share/fa2/ beside it, and only when fa2 runs from its build tree, the
+// stub that tree's win32 preset made.
 std::vector<std::filesystem::path> StubCandidates() {
     std::vector<std::filesystem::path> candidates;
     for (const std::filesystem::path& folder : InstalledStubFolders()) {
         candidates.push_back(folder / StubName);
     }
 #ifdef FA2_BUILD_TREE_STUB
-    candidates.emplace_back(FA2_BUILD_TREE_STUB);
+    if (RunsFromBuildTree()) {
+        candidates.emplace_back(FA2_BUILD_TREE_STUB);
+    }
 #endif
     return candidates;
 }
@@ -48,10 +62,10 @@ std::string FindStub() {
     for (const std::filesystem::path& candidate : StubCandidates()) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) {
-            return candidate.string();
+            return Utf8FromPath(candidate);
         }
         looked += looked.empty() ? "" : ", ";
-        looked += candidate.string();
+        looked += Utf8FromPath(candidate);
     }
     std::string message = "not found (looked for ";
     message += looked;
@@ -60,15 +74,37 @@ std::string FindStub() {
     throw ToolError(StubName, message);
 }
 
-std::string Hex32(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+// The stub's bytes, once every check that fa2 test makes of an UPDATE.EXE
+// that applies to a stub has passed; else each problem is printed and the
+// build ends.
+std::vector<uint8_t> ReadStub(const std::string& path) {
+    std::vector<uint8_t> stub = ReadWholeFile(path);
+    std::vector<std::string> problems;
+    try {
+        const pe::Image image = pe::ReadImage(stub);
+        problems = StubProblems(image, pe::ReadResourceTree(image));
+    } catch (const pe::ImageProblem& problem) {
+        throw ToolError(path, problem.what());
+    }
+    if (!problems.empty()) {
+        for (const std::string& problem : problems) {
+            PrintProblem(path, problem);
+        }
+        throw ToolError(path, "cannot be the stub (the updater without a package, " +
+                                  std::string(StubName) + "); nothing written");
+    }
+    return stub;
 }
 
 void RunBuild(const BuildOptions& options) {
-    const PackageSource source =
-        ReadPackageSource(options.source, options.storeGlobs, options.packing);
+    // What could refuse the build at the end is looked at first.
+    ResolveOutput(options.output);
+    const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
+    const std::vector<uint8_t> stub = ReadStub(stubPath);
+
+    MemberSelection selection = options.selection;
+    selection.output = options.output;
+    const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
     // The checks of fa2 lint, on the package as it will ship.
     const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
     for (const LintFinding& finding : findings) {
@@ -87,8 +123,6 @@ void RunBuild(const BuildOptions& options) {
         }
     }
 
-    const std::string stubPath = options.stub.empty() ? FindStub() : options.stub;
-    const std::vector<uint8_t> stub = ReadWholeFile(stubPath);
     std::vector<uint8_t> image;
     std::vector<std::string> notes;
     try {
@@ -108,9 +142,9 @@ void RunBuild(const BuildOptions& options) {
         throw ToolError(options.output, problem);
     }
     const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
-    std::cout << options.output << ": " << source.members << " members, package "
-              << source.package.size() << " bytes (CRC-32 " << Hex32(crc) << "), stub " << stubPath
-              << '\n';
+    std::cout << ShownName(options.output) << ": " << source.members << " members, package "
+              << source.package.size() << " bytes (CRC-32 " << HexNumber(crc, 8) << "), stub "
+              << ShownName(stubPath) << '\n';
 }
 
 } // namespace
@@ -120,25 +154,25 @@ void AddBuildCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("build", "Make UPDATE.EXE from a folder or a package and a stub.");
     command->footer(
-        "SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular file "
-        "becomes a member, UPDATE.INI first, then the rest in byte order of their code page 932 "
-        "names, named and stamped as fa2 create does; subfolders and names that cannot be "
-        "members are refused. The package goes into a copy of the stub as resource \"UPDATE\" "
-        "102 (language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its "
-        "bytes. The stub is UPDATE-STUB.EXE from ../share/fa2 beside fa2, or the build tree's, "
-        "unless --stub names one; a signed stub is refused (signing comes last). The output is "
-        "written whole or not at all, and the same inputs give the same bytes.");
+        std::string("SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular "
+                    "file becomes a member, UPDATE.INI first, then the rest in byte order of "
+                    "their code page 932 names, named and stamped as fa2 create does; "
+                    "subfolders and names that cannot be members are refused. ") +
+        SelectionHelp() +
+        " The stub is checked as fa2 test checks an UPDATE.EXE: PE32 (or PE32+, the 64-bit test "
+        "build), the Windows GUI subsystem, dialog 101, the manifest, no package yet and no "
+        "signature (signing comes last). Without --stub it is UPDATE-STUB.EXE beside fa2, then "
+        "in ../share/fa2 beside it, then (only when fa2 runs from its build tree) the win32 "
+        "preset's. The package goes into a copy of the stub as resource \"UPDATE\" 102 "
+        "(language 1041), its CRC-32 as \"UPDATE\" 103; every other resource keeps its bytes, "
+        "and the same inputs give the same bytes. " +
+        OutputHelp);
     command->add_option("OUT", options->output, "the UPDATE.EXE to write")->required();
     command->add_option("SOURCE", options->source, "a folder, a package or an UPDATE.EXE")
         ->required();
     command->add_option("--stub", options->stub, "the updater without a package to start from")
         ->type_name("STUB.EXE");
-    command
-        ->add_option("--store", options->storeGlobs,
-                     "from a folder, store members whose name matches GLOB uncompressed "
-                     "(repeatable)")
-        ->type_name("GLOB")
-        ->allow_extra_args(false);
+    AddSelectionOptions(*command, options->selection);
     command->add_flag("--allow-lint-errors", options->allowLintErrors,
                       "build even when lint finds errors, printing each one let through");
     AddPackingOptions(*command, options->packing);

@@ -13,7 +13,7 @@ namespace {
 struct CreateOptions {
     std::string output;
     std::vector<std::string> files;
-    std::vector<std::string> storeGlobs;
+    MemberSelection selection;
     bool plainDirectory = false;
     Packing packing;
 };
@@ -42,9 +42,17 @@ class ScratchFile : public PackageScratch {
     OutputFile file_; // never committed: removed at the end
 };
 
+std::string CreateFooter() {
+    return "Members come in the order given, stamped with their files' modification times. " +
+           SelectionHelp() + " " + OutputHelp;
+}
+
 void RunCreate(const CreateOptions& options) {
-    const std::vector<MemberFile> members = PlanMemberFiles(options.files, options.storeGlobs);
     OutputFile file(options.output);
+    MemberSelection selection = options.selection;
+    selection.output = options.output;
+    const std::vector<MemberFile> members =
+        PlanMemberFiles(options.files, selection, options.output);
     PackageFileOutput out(file);
     ScratchFile scratch(options.output);
     WriteMemberFiles(options.output, members, out, &scratch, options.plainDirectory,
@@ -57,16 +65,10 @@ void RunCreate(const CreateOptions& options) {
 void AddCreateCommand(CLI::App& app) {
     auto options = std::make_shared<CreateOptions>();
     CLI::App* command = app.add_subcommand("create", "Make a package from files.");
-    command->footer("Each member is named by its file's base name in "
-                    "code page 932 (at most 14 bytes) and stamped with the file's modification "
-                    "time. The package is written whole or not at all.");
+    command->footer(CreateFooter());
     command->add_option("OUT", options->output, "the package file to write")->required();
     command->add_option("FILE", options->files, "files to add, in this order")->required();
-    command
-        ->add_option("--store", options->storeGlobs,
-                     "store members whose base name matches GLOB uncompressed (repeatable)")
-        ->type_name("GLOB")
-        ->allow_extra_args(false);
+    AddSelectionOptions(*command, options->selection);
     command->add_flag("--plain-directory", options->plainDirectory,
                       "write the directory uncompressed");
     AddPackingOptions(*command, options->packing);

@@ -74,7 +74,7 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
         PrintMemberProblem(file.path, label, problem);
         return false;
     }
-    const std::string target = (directory / PathFromUtf8(*hostName)).string();
+    const std::string target = Utf8FromPath(directory / PathFromUtf8(*hostName));
     const FILETIME modified = member.entry.Timestamp;
     if (const std::string problem = WriteFileAtomically(target, data, &modified);
         !problem.empty()) {
@@ -114,7 +114,10 @@ void AddExtractCommand(CLI::App& app) {
         "Members are written to files named by their names in UTF-8, with their timestamps as "
         "modification times. Names are matched as the program matches them: whole, "
         "ignoring the case of single-byte letters; the first of equal names wins. Names that "
-        "would leave the folder (path separators, '..', a drive colon, empty) are refused.");
+        "would leave the folder (path separators, '..', a drive colon, empty) are refused. "
+        "Given an UPDATE.EXE whose integrity record \"UPDATE\" 103 does not match its package, "
+        "writes nothing and exits 1, as the updater refuses to run it. " +
+        std::string(OutputHelp));
     command->add_option("PACKAGE", options->package, "the package file, or an UPDATE.EXE")
         ->required();
     command->add_option("MEMBER", options->members, "members to write (default: all)");

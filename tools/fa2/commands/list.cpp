@@ -28,7 +28,9 @@ void AddListCommand(CLI::App& app) {
     command->footer("One line per member, in directory order, fields separated by tabs: "
                     "name (UTF-8), size, stored size, 'compressed' or 'stored', and the timestamp "
                     "in UTC as ISO 8601 (2024-05-01T12:34:56Z; fractions of a second appear only "
-                    "when nonzero, e.g. 2024-05-01T12:34:56.25Z).");
+                    "when nonzero, e.g. 2024-05-01T12:34:56.25Z). Given an UPDATE.EXE whose "
+                    "integrity record \"UPDATE\" 103 does not match its package, lists nothing "
+                    "and exits 1, as the updater refuses to run it.");
     command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
     command->callback([path] { RunList(*path); });
 }

@@ -4,6 +4,7 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
 #include "tools/fa2/program/program_boxes.h"
 #include "tools/fa2/program/program_files.h"
@@ -62,11 +63,14 @@ std::string OrNone(const char* cp932Text) {
     throw CLI::RuntimeError(1);
 }
 
-// UPDATE.INI at UpdateIniPath: extracted from the package (or the package of
-// an UPDATE.EXE) as the program does, or a copy of the given file.
+// UPDATE.INI at UpdateIniPath: extracted from the package (the package of an
+// UPDATE.EXE, or of a folder as fa2 build makes it) as the program does, or
+// a copy of the given file.
 void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
                       const ScratchDrive& scratch) {
-    std::vector<uint8_t> bytes = ReadWholeFile(options.input);
+    std::vector<uint8_t> bytes = IsSourceFolder(options.input)
+                                     ? ReadPackageSource(options.input, {}).package
+                                     : ReadWholeFile(options.input);
     if (pe::LooksLikeImage(bytes)) {
         bytes = StartupPackageFromImage(options.input, bytes);
     }
@@ -280,7 +284,10 @@ void AddPlanCommand(CLI::App& app) {
                 "missing from the package or, with --install-dir, a folder stands where a "
                 "member goes. Output is UTF-8. Exits 1 when the updater stops, or with the "
                 "updater's message when it stops before the entries are read.");
-    command->add_option("INPUT", options->input, "an FA2 package or an UPDATE.INI file")
+    command
+        ->add_option("INPUT", options->input,
+                     "an FA2 package, an UPDATE.EXE, a folder (read as fa2 build reads it) or an "
+                     "UPDATE.INI file")
         ->required();
     command->add_option("--mode", options->mode, "the install variant (InstMode)")->required();
     command->add_option("--install-dir", options->installDir,

@@ -5,6 +5,7 @@
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/pe/update_image.h"
+#include "tools/fa2/shown_text.h"
 
 #include "archive/crc32.h"
 #include "archive/decompress.h"
@@ -40,31 +41,8 @@ class Findings {
     int count_ = 0;
 };
 
-std::string ByteCount(uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-// What the program's reader accepts and fa2 test does not: bytes after the
-// directory (plain) or after its end marker (compressed).
-void CheckDirectoryEnd(const PackageFile& file, const OpenedDirectory& opened, Findings& findings) {
-    const PackageHeader& header = opened.result.Header;
-    const uint64_t available = file.bytes.size() - header.DirectoryOffset;
-    if ((header.Flags & DirectoryCompressed) == 0) {
-        const uint64_t directorySize = sizeof(PackageEntry) * uint64_t{header.EntryCount};
-        if (available > directorySize) {
-            findings.Package("the directory is followed by " +
-                             ByteCount(available - directorySize));
-        }
-    } else if (opened.result.Block.Consumed < available) {
-        findings.Package("the compressed directory's end marker is followed by " +
-                         ByteCount(available - opened.result.Block.Consumed));
-    }
+    return HexNumber(value, 2);
 }
 
 void CheckEntryFields(const PackageEntry& entry, const std::string& label, Findings& findings) {
@@ -116,9 +94,7 @@ void CheckMemberData(const PackageFile& file, const PackageMember& member, const
 }
 
 std::string Hex32(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+    return HexNumber(value, 8);
 }
 
 // The image around a package: what the program and Windows need of it. Each
@@ -127,18 +103,14 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     const pe::Image image = pe::ReadImage(file.image);
     const pe::ResourceTree tree = pe::ReadResourceTree(image);
     const auto say = [&](const std::string& text) {
-        std::cout << file.path << ": image: " << text << '\n';
+        std::cout << ShownName(file.path) << ": image: " << text << '\n';
     };
-    if (image.pe32Plus) {
-        say("PE32+ (the 64-bit test build of the program)");
-    } else {
-        say("PE32");
-    }
-    if (image.subsystem == pe::SubsystemWindowsGui) {
-        say("Windows GUI subsystem");
-    } else {
-        findings.Package("the image's subsystem is " + std::to_string(image.subsystem) +
-                         ", not the Windows GUI (2)");
+    for (const ImageFact& fact : CheckProgramImage(image, tree)) {
+        if (fact.problem) {
+            findings.Package(fact.text);
+        } else {
+            say(fact.text);
+        }
     }
     const pe::ResourceName* packages = pe::FindResourceName(tree, UpdateType, PackageName);
     if (packages != nullptr && packages->languages.size() == 1) {
@@ -148,18 +120,6 @@ void CheckImage(const PackageFile& file, Findings& findings) {
         findings.Package("\"UPDATE\" 102 is present in " +
                          std::to_string(packages->languages.size()) +
                          " languages; the program may find another than 1041");
-    }
-    if (pe::FindResourceName(tree, pe::ResourceId::Number(pe::ResourceTypeDialog),
-                             pe::ResourceId::Number(101)) == nullptr) {
-        findings.Package("the wizard's dialog 101 is missing");
-    } else {
-        say("dialog 101 present");
-    }
-    if (pe::FindResourceName(tree, pe::ResourceId::Number(pe::ResourceTypeManifest),
-                             pe::ResourceId::Number(1)) == nullptr) {
-        findings.Package("the application manifest (type 24, id 1) is missing");
-    } else {
-        say("manifest present");
     }
     const ImageIntegrity integrity = IntegrityOfImage(tree, file.bytes);
     const std::string crc = Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size())));
@@ -173,12 +133,8 @@ void CheckImage(const PackageFile& file, Findings& findings) {
             " (\"UPDATE\" 103): the program runs the package unchecked");
         break;
     case IntegrityWrongSize:
-        findings.Package("the integrity record \"UPDATE\" 103 holds " +
-                         ByteCount(integrity.record.size()) + ", not 4");
-        break;
     case IntegrityMismatch:
-        findings.Package("the package does not match its integrity record: CRC-32 " + crc +
-                         ", recorded " + Hex32(RecordedCrc32(integrity.record.data())));
+        findings.Package(IntegrityRefusal(integrity, file.bytes));
         break;
     case IntegrityMatches:
         say("integrity record matches (CRC-32 " + crc + ")");
@@ -202,21 +158,44 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     }
 }
 
-void RunTest(const std::string& path) {
-    const PackageFile file = ReadPackageFile(path);
-    Findings findings(file.path);
-    if (!file.image.empty()) {
-        try {
-            CheckImage(file, findings);
-        } catch (const pe::ImageProblem& problem) {
-            throw ToolError(file.path, problem.what());
+// The file as an image or a package; a truncated image, which cannot be
+// taken apart, ends the test.
+PackageFile TakeFile(const std::string& path, Findings& findings) {
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    std::string length;
+    if (pe::LooksLikeImage(bytes)) {
+        length = ImageLengthProblem(bytes);
+        if (!length.empty()) {
+            findings.Package(length);
         }
     }
-    OpenedDirectory opened;
     try {
-        opened = OpenDirectory(file);
+        PackageFile file = TakePackageFile(path, std::move(bytes));
+        if (!file.image.empty()) {
+            CheckImage(file, findings);
+        }
+        return file;
+    } catch (const pe::ImageProblem& problem) {
+        if (length.rfind("truncated", 0) != 0) {
+            findings.Package(problem.what());
+        }
     } catch (const ToolError& error) {
-        findings.Package(error.what());
+        if (length.rfind("truncated", 0) != 0) {
+            findings.Package(error.what());
+        }
+    }
+    throw CLI::RuntimeError(1);
+}
+
+void RunTest(const std::string& path) {
+    Findings findings(path);
+    const PackageFile file = TakeFile(path, findings);
+    const OpenedDirectory opened = TryOpenDirectory(file);
+    if (opened.directory == nullptr) {
+        if (const std::string length = PackageLengthProblem(opened.result); !length.empty()) {
+            findings.Package(length);
+        }
+        findings.Package(OpenFailureText(opened.result));
         throw CLI::RuntimeError(1);
     }
     const PackageHeader& header = opened.result.Header;
@@ -226,7 +205,9 @@ void RunTest(const std::string& path) {
     if ((header.Flags & ~DirectoryCompressed) != 0) {
         findings.Package("unknown header flags are set (" + Hex(header.Flags) + ")");
     }
-    CheckDirectoryEnd(file, opened, findings);
+    if (const std::string length = PackageLengthProblem(opened.result); !length.empty()) {
+        findings.Package(length);
+    }
 
     const std::vector<PackageMember> members = LayOutMembers(opened.Entries());
     size_t compressed = 0;
@@ -245,7 +226,7 @@ void RunTest(const std::string& path) {
     if (findings.Count() != 0) {
         throw CLI::RuntimeError(1);
     }
-    std::cout << file.path << ": OK, " << members.size() << " members (" << compressed
+    std::cout << ShownName(file.path) << ": OK, " << members.size() << " members (" << compressed
               << " compressed, " << members.size() - compressed << " stored), directory "
               << ((header.Flags & DirectoryCompressed) != 0 ? "compressed" : "plain") << '\n';
 }
@@ -263,7 +244,11 @@ void AddTestCommand(CLI::App& app) {
         "Given an UPDATE.EXE, it also checks the image: PE32 (PE32+ is the 64-bit test build), "
         "the GUI subsystem, one package resource \"UPDATE\" 102 in language 1041, dialog 101 "
         "and the manifest, the integrity record \"UPDATE\" 103 and the PE checksum where "
-        "present, and says whether an Authenticode signature is attached.");
+        "present, and says whether an Authenticode signature is attached. A file that is "
+        "truncated or extended is named so with the number of bytes: a package against where "
+        "its directory says it ends, an image against the end of its sections, symbol table and "
+        "certificate table, with where its package resource lies and how much of it the file "
+        "holds.");
     command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
     command->callback([path] { RunTest(*path); });
 }

@@ -61,7 +61,8 @@ std::vector<uint8_t> PackageOf(const fs::path& out, const UpdateFromDiff& update
         files.push_back(Utf8FromPath(out / PathFromUtf8(file.relative)));
     }
     PackageBytes package;
-    WriteMemberFiles(Utf8FromPath(out), PlanMemberFiles(files, {}), package, nullptr, false, {});
+    WriteMemberFiles(Utf8FromPath(out), PlanMemberFiles(files, {}, Utf8FromPath(out)), package,
+                     nullptr, false, {});
     return std::move(package.bytes);
 }
 

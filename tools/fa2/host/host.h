@@ -15,13 +15,16 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // prints; std::filesystem::path::string() gives it back). On Windows a
 // path made from a plain std::string would read it in the C locale instead.
 std::filesystem::path PathFromUtf8(const std::string& utf8);
-// The UTF-8 form of a path, PathFromUtf8's inverse (on Windows path::string()
-// would give the ANSI code page's form instead).
+
+// The other way: a path's name in the form fa2 takes and prints (on POSIX
+// the bytes as the host gives them, which need not be UTF-8; on Windows
+// UTF-8 from the wide name).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
-// at: ../share/fa2/ beside the executable; on Windows first the executable's
-// own folder (the zip's layout). Empty when the executable cannot be found.
+// at: the executable's own folder (the zip's layout, or a copy of fa2 beside
+// a stub), then ../share/fa2/ beside it (the Debian package's). Empty when
+// the executable cannot be found.
 std::vector<std::filesystem::path> InstalledStubFolders();
 
 // Standard error is a terminal (a console on Windows).

@@ -1,7 +1,8 @@
 #include "tools/fa2/lint/findings.h"
 
+#include "tools/fa2/diagnostics.h"
+
 #include <algorithm>
-#include <iostream>
 #include <tuple>
 
 namespace {
@@ -61,6 +62,6 @@ bool HasLintError(const std::vector<LintFinding>& findings) {
 }
 
 void PrintFinding(const LintFinding& finding) {
-    std::cerr << "fa2: " << finding.file << ": " << finding.key << ": "
-              << (finding.error ? "error: " : "warning: ") << finding.problem << '\n';
+    PrintProblem(finding.file,
+                 finding.key + (finding.error ? ": error: " : ": warning: ") + finding.problem);
 }

@@ -4,10 +4,10 @@
 #include "tools/fa2/host/file_times.h"
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/name_pattern.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/progress.h"
 
-#include "platform/cp932.h"
 #include "updater/update_description.h"
 
 #include <algorithm>
@@ -16,49 +16,120 @@
 
 namespace {
 
-constexpr size_t LongestMemberName = PackageNameSize - 1;
+// A pattern and whether it has matched anything yet.
+struct CountedPattern {
+    NamePattern pattern;
+    bool matched = false;
+};
 
-bool MatchesAny(const std::vector<std::string>& globs, const std::string& baseName) {
-    for (const std::string& glob : globs) {
-        if (GlobMatches(glob, baseName)) {
-            return true;
+std::vector<CountedPattern> Patterns(const std::vector<std::string>& texts) {
+    std::vector<CountedPattern> patterns;
+    for (const std::string& text : texts) {
+        patterns.push_back({NamePattern(text)});
+    }
+    return patterns;
+}
+
+bool MatchAny(std::vector<CountedPattern>& patterns, const std::string& name) {
+    bool any = false;
+    for (CountedPattern& counted : patterns) {
+        if (counted.pattern.Matches(name)) {
+            counted.matched = true;
+            any = true;
         }
     }
-    return false;
+    return any;
 }
 
-} // namespace
-
-std::string MemberNameFor(const std::string& file, const std::string& baseName) {
-    if (const std::string reason = UnsafeNameReason(baseName); !reason.empty()) {
-        throw ToolError(file, "cannot be a member: " + reason);
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        text += text.empty() ? "" : ", ";
+        text += item;
     }
-    const std::optional<std::string> name = cp932::FromUtf8(baseName);
-    if (!name) {
-        throw ToolError(file, "the name \"" + baseName + "\" cannot be written in code page 932");
-    }
-    if (name->size() > LongestMemberName) {
-        throw ToolError(file, "the name \"" + baseName + "\" takes " +
-                                  std::to_string(name->size()) +
-                                  " bytes in code page 932; a member name holds at most 14");
-    }
-    return *name;
+    return text;
 }
 
-std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
-                                        const std::vector<std::string>& storeGlobs,
-                                        std::vector<RefusedFile>* refused) {
+// Applies a MemberSelection to one run's entries, then says what it left
+// out and which patterns matched nothing.
+class Selector {
+  public:
+    Selector(const MemberSelection& selection, std::string label)
+        : label_(std::move(label)), excludes_(Patterns(selection.excludes)),
+          clutter_(
+              Patterns(selection.defaultExcludes ? DefaultExcludes() : std::vector<std::string>{})),
+          stores_(Patterns(selection.stores)) {
+        std::error_code error;
+        if (!selection.output.empty() &&
+            std::filesystem::exists(PathFromUtf8(selection.output), error)) {
+            output_ = PathFromUtf8(selection.output);
+        }
+    }
+
+    // Whether the entry at path, called name (as text), stays out; the
+    // output is said at once, clutter in one line by Report.
+    bool LeavesOut(const std::string& path, const std::string& name, const std::string& shown) {
+        std::error_code error;
+        if (!output_.empty() && std::filesystem::equivalent(PathFromUtf8(path), output_, error)) {
+            PrintProblem(path, "left out: it is the output being written");
+            return true;
+        }
+        if (MatchAny(excludes_, name)) {
+            return true;
+        }
+        if (MatchAny(clutter_, name)) {
+            clutterLeft_.push_back(shown);
+            return true;
+        }
+        return false;
+    }
+
+    bool Stored(const std::string& name) { return MatchAny(stores_, name); }
+
+    void Report() {
+        if (!clutterLeft_.empty()) {
+            std::sort(clutterLeft_.begin(), clutterLeft_.end());
+            PrintProblem(label_, "left out as clutter: " + Joined(clutterLeft_) +
+                                     " (--no-default-excludes keeps such files)");
+        }
+        for (const CountedPattern& exclude : excludes_) {
+            if (!exclude.matched) {
+                PrintWarning(label_, "--exclude '" + exclude.pattern.Text() + "' matches nothing");
+            }
+        }
+        for (const CountedPattern& store : stores_) {
+            if (!store.matched) {
+                PrintWarning(label_, "--store '" + store.pattern.Text() + "' matches no member");
+            }
+        }
+    }
+
+  private:
+    std::string label_;
+    std::filesystem::path output_; // empty when there is no output file yet
+    std::vector<CountedPattern> excludes_;
+    std::vector<CountedPattern> clutter_;
+    std::vector<CountedPattern> stores_;
+    std::vector<std::string> clutterLeft_;
+};
+
+// The base name of a path as the host gives its bytes.
+std::string BaseName(const std::string& path) {
+    return Utf8FromPath(PathFromUtf8(path).filename());
+}
+
+// The files (already selected) as members, in this order.
+// A name already taken goes to refused when it is given, else throws.
+std::vector<MemberFile> MemberFiles(const std::vector<std::pair<HostName, std::string>>& files,
+                                    Selector& selector, std::vector<RefusedFile>* refused) {
     std::vector<MemberFile> members;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
-        const std::string baseName = PathFromUtf8(file).filename().string();
-        std::string name = MemberNameFor(file, baseName);
+    for (const auto& [name, file] : files) {
         const auto taken = std::find_if(members.begin(), members.end(), [&](const MemberFile& m) {
-            return SameMemberName(m.member.name.c_str(), name.c_str());
+            return SameMemberName(m.member.name.c_str(), name.member.c_str());
         });
         if (taken != members.end()) {
             const std::string problem =
-                "the member name \"" + baseName + "\" is already taken by " + taken->path;
+                "the member name \"" + name.text + "\" is already taken by " + taken->path;
             if (refused == nullptr) {
                 throw ToolError(file, problem);
             }
@@ -72,25 +143,90 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
         MemberFile member;
         member.path = file;
         member.member.timestamp = FileModificationTime(file);
-        member.member.name = std::move(name);
-        member.member.compress = !MatchesAny(storeGlobs, baseName);
+        member.member.name = name.member;
+        member.member.compress = !selector.Stored(name.text);
         members.push_back(std::move(member));
     }
     return members;
 }
 
-std::vector<std::string> FolderMemberFiles(const std::string& folder,
-                                           std::vector<RefusedFile>* refusedFiles) {
+} // namespace
+
+const std::vector<std::string>& DefaultExcludes() {
+    static const std::vector<std::string> patterns = {
+        "Thumbs.db", "ehthumbs.db", "desktop.ini", ".DS_Store", "._*", ".git",
+        ".svn",      "*~",          ".*.swp",      "#*#",       ".#*"};
+    return patterns;
+}
+
+std::string SelectionHelp() {
+    return "A member is named by its file's base name in code page 932, at most 14 bytes: a "
+           "UTF-8 name is converted, a name that is not UTF-8 but Shift-JIS (a folder unpacked "
+           "from an archive made on Japanese Windows) is taken byte for byte, and any other "
+           "name is refused. --exclude and --store patterns ('*', '?', [...]) match names "
+           "without regard to case, as the updater matches member names ('*.pak' matches "
+           "DATA.PAK); '?' and [...] stand for one byte, and a pattern that matches nothing is "
+           "a warning. Left out by default, in one line that says what: " +
+           Joined(DefaultExcludes()) +
+           " (--no-default-excludes keeps them). The output itself is never a member: found "
+           "among the inputs, it is left out with a line that says so.";
+}
+
+void AddSelectionOptions(CLI::App& command, MemberSelection& selection) {
+    command
+        .add_option("--exclude", selection.excludes,
+                    "leave out files (and, in a folder, subfolders) whose name matches PATTERN, "
+                    "without regard to case (repeatable)")
+        ->type_name("PATTERN")
+        ->allow_extra_args(false);
+    command.add_flag_function(
+        "--no-default-excludes", [&selection](std::int64_t) { selection.defaultExcludes = false; },
+        "keep what is left out by default: " + Joined(DefaultExcludes()));
+    command
+        .add_option("--store", selection.stores,
+                    "store members whose name matches PATTERN uncompressed, without regard to "
+                    "case (repeatable)")
+        ->type_name("PATTERN")
+        ->allow_extra_args(false);
+}
+
+std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
+                                        const MemberSelection& selection, const std::string& label,
+                                        std::vector<RefusedFile>* refused) {
+    Selector selector(selection, label);
+    std::vector<std::pair<HostName, std::string>> taken;
+    for (const std::string& file : files) {
+        HostName name = ReadHostName(BaseName(file));
+        if (selector.LeavesOut(file, name.text, file)) {
+            continue;
+        }
+        if (!name.problem.empty()) {
+            throw ToolError(file, name.problem);
+        }
+        taken.emplace_back(std::move(name), file);
+    }
+    std::vector<MemberFile> members = MemberFiles(taken, selector, refused);
+    selector.Report();
+    return members;
+}
+
+std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
+                                          const MemberSelection& selection,
+                                          std::vector<RefusedFile>* refusedFiles) {
     std::error_code error;
     std::filesystem::directory_iterator entries(PathFromUtf8(folder), error);
     if (error) {
         throw ToolError(folder, "cannot read the folder: " + error.message());
     }
-    std::vector<std::pair<std::string, std::string>> files; // (code page 932 name, path)
+    Selector selector(selection, folder);
+    std::vector<std::pair<HostName, std::string>> files;
     size_t refused = 0;
     for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string path = entry.path().string();
-        const std::string baseName = entry.path().filename().string();
+        const std::string path = Utf8FromPath(entry.path());
+        HostName name = ReadHostName(Utf8FromPath(entry.path().filename()));
+        if (selector.LeavesOut(path, name.text, name.text)) {
+            continue;
+        }
         std::error_code statusError;
         const std::filesystem::file_status status = entry.status(statusError);
         std::string problem;
@@ -99,18 +235,18 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder,
         } else if (!std::filesystem::is_regular_file(status)) {
             problem = "is not a regular file";
         } else {
-            try {
-                files.emplace_back(MemberNameFor(path, baseName), path);
-            } catch (const ToolError& refusal) {
-                problem = refusal.what();
-            }
+            problem = name.problem;
         }
         if (!problem.empty() && refusedFiles != nullptr) {
             refusedFiles->push_back({path, problem});
-        } else if (!problem.empty()) {
+            continue;
+        }
+        if (!problem.empty()) {
             PrintProblem(path, problem);
             ++refused;
+            continue;
         }
+        files.emplace_back(std::move(name), path);
     }
     if (refused != 0) {
         throw ToolError(folder, std::to_string(refused) +
@@ -118,18 +254,16 @@ std::vector<std::string> FolderMemberFiles(const std::string& folder,
                                     " be a member; nothing written");
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const bool aFirst = SameMemberName(a.first.c_str(), UpdateIniName);
-        const bool bFirst = SameMemberName(b.first.c_str(), UpdateIniName);
+        const bool aFirst = SameMemberName(a.first.member.c_str(), UpdateIniName);
+        const bool bFirst = SameMemberName(b.first.member.c_str(), UpdateIniName);
         if (aFirst != bFirst) {
             return aFirst;
         }
-        return a.first < b.first; // char_traits<char> compares bytes as unsigned
+        return a.first.member < b.first.member; // char_traits<char> compares bytes as unsigned
     });
-    std::vector<std::string> paths;
-    for (auto& [name, path] : files) {
-        paths.push_back(std::move(path));
-    }
-    return paths;
+    std::vector<MemberFile> members = MemberFiles(files, selector, refusedFiles);
+    selector.Report();
+    return members;
 }
 
 void AddPackingOptions(CLI::App& command, Packing& packing) {

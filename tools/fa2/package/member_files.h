@@ -1,5 +1,5 @@
-// Files on the host as package members: their names, timestamps and
-// storage, shared by fa2 create and fa2 build.
+// Files on the host as package members: which go in, their names,
+// timestamps and storage, shared by fa2 create and fa2 build.
 #pragma once
 
 #include "archive/package_writer.h"
@@ -11,9 +11,24 @@
 
 class Progress;
 
-// The member name of a file (its base name in code page 932, at most 14
-// bytes); throws ToolError naming the file when it cannot be one.
-std::string MemberNameFor(const std::string& file, const std::string& baseName);
+// Which files go in and how they are stored.
+struct MemberSelection {
+    std::vector<std::string> excludes; // --exclude: names left out
+    bool defaultExcludes = true;       // leave out DefaultExcludes() too
+    std::vector<std::string> stores;   // --store: members stored uncompressed
+    std::string output;                // the file being written: never a member
+};
+
+// What is left out unless --no-default-excludes: the clutter that file
+// browsers, editors and version control leave in a folder.
+const std::vector<std::string>& DefaultExcludes();
+
+// How files become members and which go in, for the help of create and
+// build.
+std::string SelectionHelp();
+
+// --exclude, --no-default-excludes and --store, which create and build share.
+void AddSelectionOptions(CLI::App& command, MemberSelection& selection);
 
 // A file on the host as a member; its bytes are read when it is compressed.
 struct MemberFile {
@@ -28,23 +43,29 @@ struct RefusedFile {
     std::string problem;
 };
 
-// The files in this order as members: named after their base names, stamped
-// with their modification times, compressed unless a store glob matches the
-// base name. Throws ToolError for a name that cannot be a member or is
-// already taken (case-blind, as the program looks names up), or a file whose
-// time cannot be read; with refused, a name already taken is put there
-// instead and its file left out. Reads none of their bytes.
+// The files in this order as members: named after their base names
+// (ReadHostName), stamped with their modification times, compressed unless
+// a store pattern matches the name. Left out, with one line on stderr for
+// each kind: the output itself (the same file, by any name), names an
+// exclude pattern matches, and the usual clutter. A pattern that matches
+// nothing is a warning naming label. Throws ToolError for a name that
+// cannot be a member or is already taken (case-blind, as the program looks
+// names up), a folder, or a file whose time cannot be read; with refused, a
+// name already taken is put there instead and its file left out. Reads none
+// of their bytes.
 std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
-                                        const std::vector<std::string>& storeGlobs,
+                                        const MemberSelection& selection, const std::string& label,
                                         std::vector<RefusedFile>* refused = nullptr);
 
-// The regular files of a folder in member order: "UPDATE.INI" first, then
-// the rest in byte order of their code page 932 names. Refuses (each
-// offender named on stderr, then ToolError) subfolders, other kinds of
-// entries, and names that cannot be members; with refused, puts them there
-// instead and leaves them out.
-std::vector<std::string> FolderMemberFiles(const std::string& folder,
-                                           std::vector<RefusedFile>* refused = nullptr);
+// The regular files of a folder as members, in member order: "UPDATE.INI"
+// first, then the rest in byte order of their code page 932 names; left
+// out and stored as PlanMemberFiles says. Refuses (each offender named on
+// stderr, then ToolError) subfolders, other kinds of entries, and names that
+// cannot be members; with refused, puts them there instead and leaves them
+// out.
+std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
+                                          const MemberSelection& selection,
+                                          std::vector<RefusedFile>* refused = nullptr);
 
 // How members are compressed: the block writer, and on how many threads
 // (0: one per core).

@@ -36,16 +36,84 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-PackageFile ReadPackageFile(const std::string& path) {
-    PackageFile file{path, ReadWholeFile(path), {}, {}};
+namespace {
+
+PackageFile PackageFileOf(const std::string& path, std::vector<uint8_t> bytes,
+                          bool asStartupTakesIt) {
+    PackageFile file{path, std::move(bytes), {}, {}};
     if (pe::LooksLikeImage(file.bytes)) {
         file.image = std::move(file.bytes);
-        file.bytes = PackageFromImage(path, file.image);
+        file.bytes = asStartupTakesIt ? StartupPackageFromImage(path, file.image)
+                                      : PackageFromImage(path, file.image);
     }
     if (file.bytes.size() >= HeaderSize) {
         std::memcpy(&file.header, file.bytes.data(), HeaderSize);
     }
     return file;
+}
+
+// "1 byte follows", "2 bytes follow".
+std::string Follow(uint64_t count) {
+    return ByteCount(count) + (count == 1 ? " follows" : " follow");
+}
+
+} // namespace
+
+PackageFile ReadPackageFile(const std::string& path) {
+    return PackageFileOf(path, ReadWholeFile(path), true);
+}
+
+PackageFile TakePackageFile(const std::string& path, std::vector<uint8_t> bytes) {
+    return PackageFileOf(path, std::move(bytes), false);
+}
+
+std::string PackageLengthProblem(const PackageOpenResult& result) {
+    switch (result.Failure) {
+    case PackageUnreadable:
+    case PackageTooLarge:
+    case PackageTooShort:
+    case PackageWrongMagic:
+    case PackageTooManyEntries:
+    case PackageNoMemory:
+        return {};
+    default:
+        break;
+    }
+    const PackageHeader& header = result.Header;
+    const uint64_t length = result.Length;
+    const uint64_t offset = header.DirectoryOffset;
+    const std::string has = "the file has " + ByteCount(length) + ", ";
+    if ((header.Flags & DirectoryCompressed) == 0) {
+        const uint64_t end = offset + EntrySize * header.EntryCount;
+        const std::string ends = " the end of its directory (" + std::to_string(header.EntryCount) +
+                                 " entries at offset " + std::to_string(offset) + ", ending at " +
+                                 std::to_string(end) + ")";
+        if (length < end) {
+            return "truncated: " + has + std::to_string(end - length) + " fewer than" + ends;
+        }
+        if (length > end) {
+            return "extended: " + Follow(length - end) + ends;
+        }
+        return {};
+    }
+    if (offset >= length) {
+        return "truncated: " + has + "and its compressed directory begins at offset " +
+               std::to_string(offset) + ": at least " + ByteCount(offset - length + 1) +
+               " are missing";
+    }
+    const uint64_t available = length - offset;
+    if (result.Failure == PackageDirectoryDamaged && result.Block.Failure == BlockEndedEarly &&
+        result.Block.Consumed >= available) {
+        return "truncated: " + has + "which end inside its compressed directory (at offset " +
+               std::to_string(offset) + "): its block runs past the end of the file";
+    }
+    if (result.Failure == PackageOpened && result.Block.Consumed < available) {
+        const uint64_t end = offset + result.Block.Consumed;
+        return "extended: " + Follow(available - result.Block.Consumed) +
+               " the end marker of its compressed directory (at offset " + std::to_string(offset) +
+               ", ending at " + std::to_string(end) + ")";
+    }
+    return {};
 }
 
 std::string OpenFailureText(const PackageOpenResult& result) {
@@ -108,10 +176,15 @@ std::optional<size_t> OpenedDirectory::Find(const char* name) const {
     return static_cast<size_t>(entry - PackageEntries(directory.get()));
 }
 
-OpenedDirectory OpenDirectory(const PackageFile& file) {
+OpenedDirectory TryOpenDirectory(const PackageFile& file) {
     OpenedDirectory opened;
     opened.directory.reset(
         OpenPackage(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &opened.result));
+    return opened;
+}
+
+OpenedDirectory OpenDirectory(const PackageFile& file) {
+    OpenedDirectory opened = TryOpenDirectory(file);
     if (opened.directory == nullptr) {
         throw ToolError(file.path, OpenFailureText(opened.result));
     }

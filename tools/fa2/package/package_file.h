@@ -21,9 +21,16 @@ struct PackageFile {
     std::vector<uint8_t> image; // the whole UPDATE.EXE when the package came from one
 };
 
-// A package file, or the package resource of an UPDATE.EXE (a file that
-// begins with "MZ"); throws ToolError naming path when neither can be read.
+// A package file, or the package of an UPDATE.EXE (a file that begins with
+// "MZ") as start-up takes it (StartupPackageFromImage: refused when the
+// image's integrity record does not match it); throws ToolError naming path
+// when neither can be read.
 PackageFile ReadPackageFile(const std::string& path);
+
+// The file's bytes taken apart as a package file or an UPDATE.EXE, judging
+// nothing but what it takes to find the package: for fa2 test, which reports
+// the rest. Throws ToolError naming path when an image carries no package.
+PackageFile TakePackageFile(const std::string& path, std::vector<uint8_t> bytes);
 
 // Why OpenPackage refused a package, in words: too short, wrong magic,
 // directory offset outside the file, entry count beyond 32-bit sizes, a
@@ -31,6 +38,14 @@ PackageFile ReadPackageFile(const std::string& path);
 // for its entries or damaged (with the kind of damage and where). Empty when
 // it opened.
 std::string OpenFailureText(const PackageOpenResult& result);
+
+// How the package's length differs from where its directory says it ends:
+// "truncated: ..." when the file ends before a plain directory's last entry,
+// before the compressed directory begins, or inside it; "extended: ..." when
+// bytes follow a plain directory's last entry or the compressed directory's
+// end marker; each with the number of bytes. Empty when they agree, or when
+// the header tells nothing (too short, wrong magic).
+std::string PackageLengthProblem(const PackageOpenResult& result);
 
 // fa2's own rule for a header, stricter than the program's: a directory
 // offset within the header, which no writer makes. Empty when the header
@@ -52,6 +67,9 @@ struct OpenedDirectory {
     // index in directory order, or none.
     std::optional<size_t> Find(const char* name) const;
 };
+
+// The directory as OpenPackage decodes it, or none (result tells why).
+OpenedDirectory TryOpenDirectory(const PackageFile& file);
 
 // The directory as OpenPackage decodes it; throws ToolError naming the file
 // with OpenFailureText when OpenPackage refuses the package.

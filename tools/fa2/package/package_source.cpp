@@ -9,13 +9,16 @@
 
 #include <filesystem>
 
-PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+bool IsSourceFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(PathFromUtf8(path), error);
+}
+
+PackageSource ReadPackageSource(const std::string& path, const MemberSelection& selection,
                                 const Packing& packing, std::vector<RefusedFile>* refused) {
     PackageSource source;
-    std::error_code error;
-    if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
-        const std::vector<MemberFile> members =
-            PlanMemberFiles(FolderMemberFiles(path, refused), storeGlobs, refused);
+    if (IsSourceFolder(path)) {
+        const std::vector<MemberFile> members = PlanFolderMembers(path, selection, refused);
         PackageBytes package;
         WriteMemberFiles(path, members, package, nullptr, false, packing);
         source.package = std::move(package.bytes);
@@ -23,8 +26,11 @@ PackageSource ReadPackageSource(const std::string& path, const std::vector<std::
         source.fromFolder = true;
         return source;
     }
-    if (!storeGlobs.empty()) {
+    if (!selection.stores.empty()) {
         throw ToolError(path, "--store applies to a folder; a package keeps its members' storage");
+    }
+    if (!selection.excludes.empty()) {
+        throw ToolError(path, "--exclude applies to a folder; a package keeps its members");
     }
     const PackageFile file = ReadPackageFile(path);
     const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());

@@ -1,5 +1,5 @@
-// SOURCE of fa2 build (and lint): a folder of member files, a package, or an
-// UPDATE.EXE whose package is taken.
+// SOURCE of fa2 build (and lint, plan): a folder of member files, a package,
+// or an UPDATE.EXE whose package is taken.
 #pragma once
 
 #include "tools/fa2/package/member_files.h"
@@ -14,11 +14,16 @@ struct PackageSource {
     bool fromFolder = false;
 };
 
-// A folder becomes a package (members in FolderMemberFiles order, storage by
-// storeGlobs, compressed as packing says, progress shown while compressing); a file is read as a
-// package or an image and every member is decoded once to make sure it is sound. Throws ToolError
-// naming what is wrong. With refused, the files of a folder that cannot be members are put there
-// and the package is made of the rest (fa2 lint).
-PackageSource ReadPackageSource(const std::string& path, const std::vector<std::string>& storeGlobs,
+// A folder becomes a package (PlanFolderMembers with the selection,
+// compressed as packing says, progress shown while compressing); a file is
+// read as a package or an image (ReadPackageFile) and every member is
+// decoded once to make sure it is sound. Throws ToolError naming what is
+// wrong, also for --exclude or --store given with a file, whose members
+// stay as they are. With refused, the files of a folder that cannot be
+// members are put there and the package is made of the rest (fa2 lint).
+PackageSource ReadPackageSource(const std::string& path, const MemberSelection& selection,
                                 const Packing& packing = {},
                                 std::vector<RefusedFile>* refused = nullptr);
+
+// The path names a folder (as ReadPackageSource reads one).
+bool IsSourceFolder(const std::string& path);

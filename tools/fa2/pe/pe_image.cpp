@@ -18,6 +18,7 @@ constexpr size_t MostSections = 96; // the Windows loader's limit
 constexpr size_t MostDirectories = 16;
 constexpr uint32_t SmallestMovableAlignment = 0x1000;
 constexpr size_t DebugEntrySize = 28;
+constexpr uint64_t SymbolSize = 18; // one COFF symbol record
 
 constexpr uint16_t RelocationPadding = 0; // IMAGE_REL_BASED_ABSOLUTE
 constexpr uint16_t RelocationHighLow = 3; // 32-bit address
@@ -309,7 +310,7 @@ std::span<const uint8_t> Image::BytesAt(uint32_t rva, uint32_t size, const char*
     return bytes.subspan(section->rawPointer + within, size);
 }
 
-Image ReadImage(std::span<const uint8_t> bytes) {
+Image ReadImageHeaders(std::span<const uint8_t> bytes) {
     Image image;
     image.bytes = bytes;
     if (!LooksLikeImage(bytes)) {
@@ -328,6 +329,7 @@ Image ReadImage(std::span<const uint8_t> bytes) {
     image.machine = ReadU16(bytes, fileHeader, "the machine type");
     const uint16_t sectionCount = ReadU16(bytes, fileHeader + 2, "the section count");
     image.pointerToSymbolTable = ReadU32(bytes, fileHeader + 8, "the symbol table pointer");
+    image.symbolCount = ReadU32(bytes, fileHeader + 12, "the number of symbols");
     const uint16_t optionalSize = ReadU16(bytes, fileHeader + 16, "the optional header size");
 
     image.optionalHeaderOffset = fileHeader + FileHeaderSize;
@@ -383,19 +385,25 @@ Image ReadImage(std::span<const uint8_t> bytes) {
         section.relocationsPointer = ReadU32(bytes, at + 24, "a section header");
         section.lineNumbersPointer = ReadU32(bytes, at + 28, "a section header");
         section.characteristics = ReadU32(bytes, at + 36, "a section header");
-        if (section.rawSize != 0 && uint64_t{section.rawPointer} + section.rawSize > bytes.size()) {
-            Fail("truncated: " + SectionLabel(section) + "'s data (" +
-                 std::to_string(section.rawSize) + " bytes at offset " +
-                 std::to_string(section.rawPointer) + ") runs past the end of the file (" +
-                 std::to_string(bytes.size()) + " bytes)");
-        }
         if (uint64_t{section.virtualAddress} + section.MappedSize() >
             std::numeric_limits<uint32_t>::max()) {
             Fail(SectionLabel(section) + " runs past the 32-bit address space");
         }
         image.sections.push_back(std::move(section));
     }
+    return image;
+}
 
+Image ReadImage(std::span<const uint8_t> bytes) {
+    Image image = ReadImageHeaders(bytes);
+    for (const Section& section : image.sections) {
+        if (section.rawSize != 0 && uint64_t{section.rawPointer} + section.rawSize > bytes.size()) {
+            Fail("truncated: " + SectionLabel(section) + "'s data (" +
+                 std::to_string(section.rawSize) + " bytes at offset " +
+                 std::to_string(section.rawPointer) + ") runs past the end of the file (" +
+                 std::to_string(bytes.size()) + " bytes)");
+        }
+    }
     const DataDirectory certificates = image.Directory(CertificateDirectory);
     if (certificates.size != 0 &&
         uint64_t{certificates.address} + certificates.size > bytes.size()) {
@@ -404,6 +412,29 @@ Image ReadImage(std::span<const uint8_t> bytes) {
              ") runs past the end of the file");
     }
     return image;
+}
+
+uint64_t ImageEnd(const Image& image) {
+    uint64_t end = image.sizeOfHeaders;
+    for (const Section& section : image.sections) {
+        if (section.rawSize != 0) {
+            end = std::max(end, uint64_t{section.rawPointer} + section.rawSize);
+        }
+    }
+    if (image.pointerToSymbolTable != 0) {
+        const uint64_t strings =
+            image.pointerToSymbolTable + SymbolSize * uint64_t{image.symbolCount};
+        uint64_t stringsSize = 4; // at least the table's own length
+        if (strings + 4 <= image.bytes.size()) {
+            stringsSize = std::max<uint64_t>(4, ReadU32(image.bytes, strings, "the string table"));
+        }
+        end = std::max(end, strings + stringsSize);
+    }
+    const DataDirectory certificates = image.Directory(CertificateDirectory);
+    if (certificates.size != 0) {
+        end = std::max(end, uint64_t{certificates.address} + certificates.size);
+    }
+    return end;
 }
 
 uint32_t ComputeCheckSum(std::span<const uint8_t> bytes, size_t checkSumOffset) {

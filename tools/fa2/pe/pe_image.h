@@ -76,6 +76,7 @@ struct Image {
     uint16_t machine = 0;
     uint16_t subsystem = 0;
     uint32_t pointerToSymbolTable = 0;
+    uint32_t symbolCount = 0;
     uint64_t imageBase = 0;
     uint32_t sectionAlignment = 0;
     uint32_t fileAlignment = 0;
@@ -109,6 +110,16 @@ bool LooksLikeImage(std::span<const uint8_t> bytes);
 // against the file; throws ImageProblem for anything that is not a PE32 or
 // PE32+ image or lies outside the file.
 Image ReadImage(std::span<const uint8_t> bytes);
+
+// ReadImage without asking that the sections' data and the certificate
+// table lie in the file: for telling how much of a truncated file is
+// missing.
+Image ReadImageHeaders(std::span<const uint8_t> bytes);
+
+// Where the file ends by its headers: after the headers, the last
+// section's data, the COFF symbol table with its string table, and the
+// certificate table, whichever ends last.
+uint64_t ImageEnd(const Image& image);
 
 // The PE checksum of the file: its 16-bit little-endian words summed with
 // carries folded back, the 4 bytes at checkSumOffset left out, plus the

@@ -62,14 +62,18 @@ class TreeReader {
         return second & ~HighBit;
     }
 
-    ResourceData Data(ResourceId language, uint32_t second) {
+    ResourceExtent Extent(uint32_t second) {
         if ((second & HighBit) != 0) {
             Fail("the resource tree is deeper than type, name and language");
         }
+        return {ReadU32(section_, second, "a resource data entry"),
+                ReadU32(section_, uint64_t{second} + 4, "a resource data entry")};
+    }
+
+    ResourceData Data(ResourceId language, uint32_t second) {
         ResourceData data;
         data.language = std::move(language);
-        const uint32_t rva = ReadU32(section_, second, "a resource data entry");
-        const uint32_t size = ReadU32(section_, uint64_t{second} + 4, "a resource data entry");
+        const auto [rva, size] = Extent(second);
         data.codePage = ReadU32(section_, uint64_t{second} + 8, "a resource data entry");
         data.reserved = ReadU32(section_, uint64_t{second} + 12, "a resource data entry");
         totalBytes_ += size;
@@ -238,6 +242,36 @@ ResourceTree ReadResourceTree(const Image& image) {
         tree.types.push_back(std::move(type));
     }
     return tree;
+}
+
+std::optional<ResourceExtent> FindResourceExtent(const Image& image, const ResourceId& type,
+                                                 const ResourceId& name, uint16_t language) {
+    const Section& section = ResourceSection(image);
+    const uint64_t inFile =
+        section.rawPointer < image.bytes.size() ? image.bytes.size() - section.rawPointer : 0;
+    const uint64_t extent =
+        std::min<uint64_t>(std::min(section.rawSize, section.MappedSize()), inFile);
+    TreeReader reader(
+        image,
+        image.bytes.subspan(std::min<uint64_t>(section.rawPointer, image.bytes.size()), extent));
+    for (const auto& [typeId, typeWord] : reader.Entries(0)) {
+        if (typeId != type) {
+            continue;
+        }
+        for (const auto& [nameId, nameWord] :
+             reader.Entries(TreeReader::Subdirectory(typeWord, "name"))) {
+            if (nameId != name) {
+                continue;
+            }
+            for (const auto& [languageId, dataWord] :
+                 reader.Entries(TreeReader::Subdirectory(nameWord, "language"))) {
+                if (languageId == ResourceId::Number(language)) {
+                    return reader.Extent(dataWord);
+                }
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId& type,

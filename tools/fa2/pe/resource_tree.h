@@ -64,6 +64,19 @@ struct ResourceTree {
 // data outside the file, or more entries than a sane image holds.
 ResourceTree ReadResourceTree(const Image& image);
 
+// Where a resource's bytes lie, as its data entry says.
+struct ResourceExtent {
+    uint32_t rva = 0;
+    uint32_t size = 0;
+};
+
+// The extent of the resource in exactly this language, read from the
+// resource directory alone, or none: for an image read with
+// ReadImageHeaders, whose file need hold only the directory (throws
+// ImageProblem when it does not).
+std::optional<ResourceExtent> FindResourceExtent(const Image& image, const ResourceId& type,
+                                                 const ResourceId& name, uint16_t language);
+
 // Every resource of this type and name, in any language.
 const ResourceName* FindResourceName(const ResourceTree& tree, const ResourceId& type,
                                      const ResourceId& name);

@@ -20,8 +20,8 @@ inline const pe::ResourceId IntegrityName = pe::ResourceId::Number(103);
 std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const uint8_t> image);
 
 // The package as start-up takes it from the image: PackageFromImage, and
-// throws ToolError naming path when the integrity record refuses it, where
-// start-up stops with "UPDATE.FA2 is damaged".
+// throws ToolError naming path with IntegrityRefusal when the integrity
+// record refuses it.
 std::vector<uint8_t> StartupPackageFromImage(const std::string& path,
                                              std::span<const uint8_t> image);
 
@@ -32,6 +32,34 @@ struct ImageIntegrity {
     std::vector<uint8_t> record;
 };
 ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, std::span<const uint8_t> package);
+
+// Why start-up refuses the package by its integrity record, and where the
+// updater stops: a record of another size than 4, or a CRC-32 other than the
+// package's (both named). Empty when the program runs the package.
+std::string IntegrityRefusal(const ImageIntegrity& integrity, std::span<const uint8_t> package);
+
+// One thing fa2 test says of an image: a fact that the program or Windows
+// needs ("PE32", "Windows GUI subsystem", ...), or a problem in its place.
+struct ImageFact {
+    bool problem = false;
+    std::string text;
+};
+
+// What the program's image needs whether it carries a package yet or not:
+// PE32 for i386, or PE32+ for x64 (the 64-bit test build); the Windows GUI
+// subsystem; the wizard's dialog 101; the application manifest.
+std::vector<ImageFact> CheckProgramImage(const pe::Image& image, const pe::ResourceTree& tree);
+
+// Why fa2 build cannot make an UPDATE.EXE from this stub: each problem of
+// CheckProgramImage, a package it carries already (resource "UPDATE" 102),
+// a signature (signing comes last). Empty when it can.
+std::vector<std::string> StubProblems(const pe::Image& image, const pe::ResourceTree& tree);
+
+// How the file's length differs from the end its headers give (ImageEnd):
+// "truncated: ..." or "extended: ..." with the number of bytes, and where
+// the package resource lies and how much of it the file holds. Empty when
+// the lengths agree or the headers cannot be read (ReadImage says why).
+std::string ImageLengthProblem(std::span<const uint8_t> bytes);
 
 // The integrity record's 4 bytes for this package.
 std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package);

@@ -12,17 +12,14 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(utf8);
 }
 
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    return path.string();
-}
-
 std::vector<std::filesystem::path> InstalledStubFolders() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         return {};
     }
-    return {(self.parent_path() / ".." / "share" / "fa2").lexically_normal()};
+    const std::filesystem::path folder = self.parent_path();
+    return {folder, (folder / ".." / "share" / "fa2").lexically_normal()};
 }
 
 bool StderrIsTerminal() {

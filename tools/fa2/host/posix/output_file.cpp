@@ -48,10 +48,73 @@ std::string TransferAt(int fd, uint64_t offset, std::span<Byte> bytes, Call call
     return {};
 }
 
+// What a file that is not a regular one is, for messages.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO (named pipe)";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+// As many links as the kernel follows in one path (Linux's MAXSYMLINKS).
+constexpr int MostLinks = 40;
+
 } // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    const std::filesystem::path target(path_);
+OutputTarget ResolveOutput(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                return {current.string(), false, 0};
+            }
+            std::string problem = ErrnoText("cannot look at it");
+            if (current != path) {
+                problem += " (at " + current.string() + ", where its symbolic links lead)";
+            }
+            throw ToolError(path, problem);
+        }
+        if (S_ISREG(status.st_mode)) {
+            return {current.string(), true, static_cast<uint64_t>(status.st_nlink) - 1};
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            std::string what = "is ";
+            if (current != path) {
+                what += "a symbolic link to " + current.string() + ", which is ";
+            }
+            what += KindOf(status.st_mode);
+            throw ToolError(path, what + ", not a regular file; fa2 writes only regular files, "
+                                         "and nothing was written");
+        }
+        if (links == MostLinks) {
+            throw ToolError(path, "its symbolic links do not end (a loop, or more than " +
+                                      std::to_string(MostLinks) + "); nothing written");
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+        if (error) {
+            throw ToolError(path, "cannot read the symbolic link " + current.string() + ": " +
+                                      error.message());
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(ResolveOutput(path_)) {
+    const std::filesystem::path target(target_.path);
     // Appended rather than "." + ...: GCC 12 misreports that form under -O2
     // and above as overlapping copies (-Werror=restrict).
     std::string hidden = ".";
@@ -116,9 +179,16 @@ void OutputFile::Commit(const FILETIME* modified) {
         unlink(temporary_.c_str());
         throw ToolError(path_, problem);
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    try {
+        CheckTargetUnchanged();
+    } catch (const ToolError&) {
+        unlink(temporary_.c_str());
+        throw;
+    }
+    if (std::rename(temporary_.c_str(), target_.path.c_str()) != 0) {
         const std::string problem = ErrnoText("cannot replace the file");
         unlink(temporary_.c_str());
         throw ToolError(path_, problem);
     }
+    NoteOtherLinks();
 }

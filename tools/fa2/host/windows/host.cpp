@@ -125,11 +125,6 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 std::vector<std::filesystem::path> InstalledStubFolders() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {

@@ -45,10 +45,88 @@ std::string TransferAt(HANDLE file, uint64_t offset, std::span<Byte> bytes, Call
     return {};
 }
 
+bool NotFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The final path of an open file, as GetFinalPathNameByHandleW gives it
+// ("\\?\C:\..."), in UTF-8; empty when it cannot be had.
+std::string FinalPath(HANDLE file) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return {};
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            return Utf8FromPath(std::filesystem::path(name));
+        }
+        name.resize(length);
+    }
+}
+
 } // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    const std::filesystem::path target = PathFromUtf8(path_);
+OutputTarget ResolveOutput(const std::string& path) {
+    const std::filesystem::path wide = PathFromUtf8(path);
+    // Opened for no access, following links: what the name leads to.
+    const HANDLE file =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            throw ToolError(path, Problem("is a link whose target cannot be opened (on Windows fa2 "
+                                          "writes through a link only to an existing file)",
+                                          error));
+        }
+        if (NotFound(error)) {
+            return {path, false, 0};
+        }
+        throw ToolError(path, Problem("cannot look at it", error));
+    }
+    const DWORD type = GetFileType(file);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const bool link =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    OutputTarget target{path, true, 0};
+    if (link) {
+        target.path = FinalPath(file);
+    }
+    if (known && information.nNumberOfLinks > 1) {
+        target.otherLinks = information.nNumberOfLinks - 1;
+    }
+    CloseHandle(file);
+    std::string kind;
+    if (type == FILE_TYPE_CHAR) {
+        kind = "a device";
+    } else if (type == FILE_TYPE_PIPE) {
+        kind = "a pipe";
+    } else if (!known) {
+        kind = "not a file fa2 can look at";
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        kind = "a folder";
+    }
+    if (!kind.empty()) {
+        throw ToolError(path, "is " + kind +
+                                  ", not a regular file; fa2 writes only regular files, "
+                                  "and nothing was written");
+    }
+    if (target.path.empty()) {
+        throw ToolError(path, "is a link whose target's path cannot be read; nothing written");
+    }
+    return target;
+}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(ResolveOutput(path_)) {
+    const std::filesystem::path target = PathFromUtf8(target_.path);
     std::random_device random;
     HANDLE file = INVALID_HANDLE_VALUE;
     // A new hidden-by-name file in the same folder, so that the rename stays
@@ -109,11 +187,18 @@ void OutputFile::Commit(const FILETIME* modified) {
         DeleteFileW(temporary_.c_str());
         throw ToolError(path_, problem);
     }
-    const std::filesystem::path target = PathFromUtf8(path_);
+    try {
+        CheckTargetUnchanged();
+    } catch (const ToolError&) {
+        DeleteFileW(temporary_.c_str());
+        throw;
+    }
+    const std::filesystem::path target = PathFromUtf8(target_.path);
     if (!MoveFileExW(temporary_.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const std::string problem = Problem("cannot replace the file", GetLastError());
         DeleteFileW(temporary_.c_str());
         throw ToolError(path_, problem);
     }
+    NoteOtherLinks();
 }
