@@ -226,10 +226,6 @@ LPVOID LockResource(HGLOBAL resource);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
 
-// Profile files
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                               DWORD size, LPCSTR fileName);
-
 // Registry (HKEY_CURRENT_USER, read only)
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
@@ -272,3 +268,11 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
 
 #endif
+
+// ---- The platform's own calls, in both forms --------------------------------
+
+// Profile files: GetPrivateProfileStringA's rules over the file's own bytes,
+// which stay code page 932 whatever the system's ANSI code page
+// (platform/profile_reader.h).
+DWORD GetPrivateProfileBytes(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                             DWORD size, LPCSTR fileName);

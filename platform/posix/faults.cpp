@@ -27,7 +27,7 @@
 //   LoadLibraryA           NULL                      ERROR_NOT_ENOUGH_MEMORY
 //   GetProcAddress         NULL                      ERROR_PROC_NOT_FOUND
 //   GlobalAlloc            NULL                      ERROR_NOT_ENOUGH_MEMORY
-//   GetPrivateProfileStringA  the default, as for a file that cannot be opened
+//   GetPrivateProfileBytes the default, as for a file that cannot be opened
 //                                                    ERROR_SHARING_VIOLATION
 //   MessageBoxA            0                         ERROR_NOT_ENOUGH_MEMORY
 //   (the scripted machine, tests/machine)
@@ -85,7 +85,7 @@ constexpr Failure Failures[] = {
     {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY, true},
     {"GetProcAddress", ERROR_PROC_NOT_FOUND, true},
     {"GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, true},
-    {"GetPrivateProfileStringA", ERROR_SHARING_VIOLATION, true},
+    {"GetPrivateProfileBytes", ERROR_SHARING_VIOLATION, true},
     {"MessageBoxA", ERROR_NOT_ENOUGH_MEMORY, true},
     {"RegOpenKeyExA", ERROR_ACCESS_DENIED, false},
     {"RegQueryValueExA", ERROR_ACCESS_DENIED, false},

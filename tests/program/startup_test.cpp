@@ -214,7 +214,7 @@ TEST_F(ProgramTest, UnreadableSecondTitleEndsTheProgramBeforeTheWizard) {
     // Read as absent, the second title of the game would go unsearched.
     int reads = 0;
     machine.failWhen = [&reads](const machine::Machine::Call& call) {
-        return call.name == "GetPrivateProfileStringA" && call.subject == UpdateIniPath &&
+        return call.name == "GetPrivateProfileBytes" && call.subject == UpdateIniPath &&
                ++reads == 5; // CompanyName, GameTitle, GameClass, GameDir, then GameTitleA
     };
     presses = {Next, Next, Next};

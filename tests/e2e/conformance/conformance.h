@@ -2,7 +2,8 @@
 // cases against whatever platform the program was built for and prints one
 // line per case, "family/case<TAB>observed". run.sh runs the native build
 // (the posix layer) and the Windows build (under Wine) and compares the two
-// outputs line by line.
+// outputs line by line. Named on the command line, only those families run
+// (the ones that hold whatever the ANSI code page, in the other locales).
 //
 // Observed texts hold only what must agree: results, GetLastError after a
 // failure, byte counts, attributes, file contents. What legitimately differs
@@ -67,6 +68,7 @@ void RunAttributes();
 void RunDeleteMove();
 void RunTemp();
 void RunProfile();
+void RunProfileBytes();
 void RunStrings();
 void RunFormat();
 void RunDisk();
