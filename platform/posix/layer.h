@@ -25,6 +25,9 @@ using cp932::IsLead;
 size_t CharCount(std::string_view text);
 // The last character is a backslash (not a trail byte 0x5C).
 bool EndsInBackslash(std::string_view text);
+// A text of the wide calls in code page 932, the form of the layer's and
+// the machine's records; a unit without a code page 932 character is '?'.
+std::string Cp932FromWide(LPCWSTR text);
 
 // ---- Paths ----
 

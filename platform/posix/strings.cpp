@@ -61,6 +61,13 @@ LPSTR CharNextA(LPCSTR text) {
     return const_cast<LPSTR>(text + (pair ? 2 : 1));
 }
 
+LPSTR CharNextExA(WORD codePage, LPCSTR text, DWORD /*flags*/) {
+    if (codePage == 932) {
+        return CharNextA(text);
+    }
+    return const_cast<LPSTR>(*text == '\0' ? text : text + 1);
+}
+
 LPSTR CharPrevA(LPCSTR start, LPCSTR at) {
     while (*start != '\0' && start < at) {
         LPCSTR next = CharNextA(start);

@@ -59,6 +59,9 @@ std::string LastError();
 // The files and folders below a scratch folder, sorted: "name(size)" for
 // a file, "name/" for a folder, "+ro" after a read-only entry.
 std::string Listing(const std::string& relative);
+// The stepping cases of the strings family with next (CharNextA, or
+// CharNextExA for code page 932), as lines of family.
+void PrintSteps(const char* family, const char* (*next)(const char*));
 
 // ---- The families ----
 
@@ -69,6 +72,7 @@ void RunDeleteMove();
 void RunTemp();
 void RunProfile();
 void RunProfileBytes();
+void RunCp932();
 void RunStrings();
 void RunFormat();
 void RunDisk();

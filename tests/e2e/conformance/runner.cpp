@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         {"temp", RunTemp},
         {"profile", RunProfile},
         {"profile-bytes", RunProfileBytes},
+        {"cp932", RunCp932},
         {"strings", RunStrings},
         {"format", RunFormat},
         {"disk", RunDisk},
