@@ -12,6 +12,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    UseUtf8Output();
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
     // Arguments that begin with '/' are paths, also on Windows (where CLI11
