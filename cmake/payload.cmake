@@ -20,7 +20,10 @@ else()
     ExternalProject_Add(host_demo_package
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${host_dir}
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+        # Built as the native preset builds it: at -O3 GCC 12 takes the
+        # optional chain of the block writer (archive/compress.cpp) for
+        # maybe-uninitialized, and warnings are errors.
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
         BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target demo_package
         BUILD_ALWAYS ON
         INSTALL_COMMAND ""

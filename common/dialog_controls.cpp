@@ -1,4 +1,6 @@
-// The wizard dialog's information text and the enabling of its controls.
+// The wizard dialog's texts (its caption, the information text, a button's
+// caption), shown as code page 932 text, and the enabling of its controls.
+#include "common/screen_text.h"
 #include "common/services.h"
 
 #include <cstdarg>
@@ -9,7 +11,19 @@ void SetInfoText(HWND dialog, const char* format, ...) {
     va_start(arguments, format);
     wvsprintfA(text, format, arguments);
     va_end(arguments);
-    SetDlgItemTextA(dialog, InfoText, text);
+    SetControlText(dialog, InfoText, text);
+}
+
+BOOL SetDialogCaption(HWND dialog, const char* text) {
+    ScreenText shown;
+    ToScreenText(text, shown);
+    return SetWindowTextW(dialog, shown);
+}
+
+BOOL SetControlText(HWND dialog, int controlId, const char* text) {
+    ScreenText shown;
+    ToScreenText(text, shown);
+    return SetDlgItemTextW(dialog, controlId, shown);
 }
 
 void EnableControl(HWND dialog, int controlId, int enable) {

@@ -10,5 +10,6 @@ typedef int (*MessageBoxReceiver)(HWND owner, const char* text, const char* capt
 // Null (as at program start): boxes go to the platform.
 extern MessageBoxReceiver BoxReceiver;
 
-// A modal message box of the program; returns the button pressed.
+// A modal message box of the program; returns the button pressed. Text and
+// caption are code page 932 and are shown as such (MessageBoxW).
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT style);

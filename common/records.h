@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The code page of every text the program holds and shows.
+constexpr UINT ProgramCodePage = 932;
+
 constexpr int PathBufferSize = 260;  // a path, a file name or a profile value
 constexpr int TextBufferSize = 1024; // list values, composed messages, the info text
 typedef char PathBuffer[PathBufferSize];

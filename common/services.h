@@ -44,7 +44,12 @@ enum ShellCopyResult { ShellCopyDone = 0, ShellCopyFailed = 1, ShellCopyAborted 
 // Copies with the shell; both arguments are shell lists (double NUL).
 int ShellCopy(HWND owner, const char* sourceList, const char* destinationList, int quietErrors);
 
-// Formats once (wvsprintfA rules, 1024 bytes) into the info text (control 1001).
+// Formats once (wvsprintfA rules, 1024 bytes) into the info text (control
+// 1001), shown as code page 932 text.
 void SetInfoText(HWND dialog, const char* format, ...);
+// The dialog's caption and a control's text, shown as code page 932 text
+// (SetWindowTextW, SetDlgItemTextW).
+BOOL SetDialogCaption(HWND dialog, const char* text);
+BOOL SetControlText(HWND dialog, int controlId, const char* text);
 
 void EnableControl(HWND dialog, int controlId, int enable);

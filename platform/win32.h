@@ -40,6 +40,10 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+// UTF-16 code units, as WCHAR is on Windows (where wchar_t has 16 bits).
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef DWORD* LPDWORD;
 typedef LONG* PLONG;
 typedef BYTE* LPBYTE;
@@ -99,6 +103,7 @@ typedef SHFILEOPSTRUCTA* LPSHFILEOPSTRUCTA;
 #define MAX_PATH 260
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
 #define MAKEINTATOM(i) MAKEINTRESOURCEA(i)
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
 #define LOWORD(l) (static_cast<WORD>(static_cast<uintptr_t>(l) & 0xffff))
@@ -137,16 +142,21 @@ constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 constexpr UINT GMEM_FIXED = 0x0000;
+
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;
@@ -226,27 +236,25 @@ LPVOID LockResource(HGLOBAL resource);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
 
-// Profile files
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                               DWORD size, LPCSTR fileName);
-
 // Registry (HKEY_CURRENT_USER, read only)
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);
 
-// User interface
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// User interface. The texts shown are UTF-16 (the wide calls); the search
+// for the game's window is the ANSI one.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc,
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
-BOOL SetWindowTextA(HWND window, LPCSTR text);
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+BOOL SetWindowTextW(HWND window, LPCWSTR text);
 BOOL EnableWindow(HWND window, BOOL enable);
 HWND SetFocus(HWND window);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
@@ -268,7 +276,21 @@ LPSTR CharNextA(LPCSTR text);
 // The character before at, found by stepping from start; start when at is
 // start or the walk reaches start's NUL.
 LPSTR CharPrevA(LPCSTR start, LPCSTR at);
+// CharNextA in the code page named: 932 as above, any other as a
+// single-byte one.
+LPSTR CharNextExA(WORD codePage, LPCSTR text, DWORD flags);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
+// Code page 932 only (the one the program converts from); another code page
+// fails with ERROR_INVALID_PARAMETER.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR wide, int count);
 
 #endif
+
+// ---- The platform's own calls, in both forms --------------------------------
+
+// Profile files: GetPrivateProfileStringA's rules over the file's own bytes,
+// which stay code page 932 whatever the system's ANSI code page
+// (platform/profile_reader.h).
+DWORD GetPrivateProfileBytes(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                             DWORD size, LPCSTR fileName);

@@ -55,9 +55,9 @@ if [[ -n ${DISPLAY:-} ]]; then
     shots=
 else
     echo "== the update runs under Xvfb"
-    E2E_FRESH=1 tests/e2e/run.sh 01-demo-update
-    folder=$root/build/e2e/prefix-$arch/drive_c/Games/Starlight
-    shots=$root/build/e2e/shots/01-demo-update
+    E2E_FRESH=1 E2E_LOCALES=ja_JP tests/e2e/run.sh 01-demo-update
+    folder=$root/build/e2e/prefix-$arch-ja_JP/drive_c/Games/Starlight
+    shots=$root/build/e2e/shots/ja_JP/01-demo-update
 fi
 
 echo "== what changed in the install folder (C:\\Games\\Starlight)"

@@ -47,9 +47,19 @@ if ((${#need[@]})); then
         "${need[@]}" >/dev/null
 fi
 
-# Wine takes the ANSI code page from the locale: ja_JP.UTF-8 gives 932.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
-    echo "install-deps: generating the ja_JP.UTF-8 locale"
-    "${sudo[@]}" sed -i 's/^# *ja_JP.UTF-8/ja_JP.UTF-8/' /etc/locale.gen
+# Wine takes the ANSI code page from the locale: the end-to-end tests run in
+# ja_JP.UTF-8 (932), en_US.UTF-8 (1252) and zh_CN.UTF-8 (936).
+locales=(ja_JP.UTF-8 en_US.UTF-8 zh_CN.UTF-8)
+missing=()
+for l in "${locales[@]}"; do
+    # locale -a spells them ja_JP.utf8 and so on.
+    locale -a 2>/dev/null | grep -qix "${l%%.*}\.utf-\?8" || missing+=("$l")
+done
+if ((${#missing[@]})); then
+    echo "install-deps: generating the locales ${missing[*]}"
+    for l in "${missing[@]}"; do
+        "${sudo[@]}" sed -i "s/^# *${l} UTF-8/${l} UTF-8/" /etc/locale.gen
+        grep -qx "${l} UTF-8" /etc/locale.gen || echo "${l} UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    done
     "${sudo[@]}" locale-gen >/dev/null
 fi

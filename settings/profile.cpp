@@ -29,7 +29,7 @@ static int ReadValue(const char* section, const char* key, char* buffer, DWORD s
                      const char* file) {
     memset(buffer, 0, size);
     SetLastError(ERROR_SUCCESS);
-    if (GetPrivateProfileStringA(section, key, "", buffer, size, file) != 0) {
+    if (GetPrivateProfileBytes(section, key, "", buffer, size, file) != 0) {
         if (buffer[0] != '\0') {
             return 1;
         }

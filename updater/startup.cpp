@@ -4,6 +4,7 @@
 #include "archive/extract.h"
 #include "archive/package.h"
 #include "common/messages.h"
+#include "common/screen_text.h"
 #include "settings/profile.h"
 #include "settings/setup_description.h"
 #include "updater/update_description.h"
@@ -74,6 +75,9 @@ int ReadInstallRecord(char* text) {
 
 // Asks the user to quit the game while a window of its class and this title
 // exists. 0 when the user declines: the game's window is brought forward.
+// The search is the system's ANSI one: the game, an ANSI program running in
+// the same locale, made its window from the same code page 932 bytes, which
+// the system read in its ANSI code page both times.
 int WaitUntilGameQuits(const char* title, char* text) {
     for (;;) {
         HWND game = FindWindowA(SetupDescription.GameClass, title);
@@ -147,7 +151,12 @@ int PreflightAndWizard(HINSTANCE instance) {
 
     wsprintfA(WindowTitle, WindowTitleFormat, SetupDescription.GameTitle, InstallVersion);
 
-    HWND other = FindWindowA(MAKEINTATOM(DialogClassAtom), WindowTitle);
+    // The wizard of a running copy is a Unicode window whose caption came
+    // from code page 932: the search compares that same text, which
+    // FindWindowA would read in the system's ANSI code page instead.
+    ScreenText shownTitle;
+    ToScreenText(WindowTitle, shownTitle);
+    HWND other = FindWindowW(MAKEINTRESOURCEW(DialogClassAtom), shownTitle);
     if (other != nullptr) {
         ShowWindow(other, SW_SHOW);
         SetForegroundWindow(other);
@@ -161,7 +170,7 @@ int PreflightAndWizard(HINSTANCE instance) {
     }
 
     INT_PTR result =
-        DialogBoxParamA(instance, MAKEINTRESOURCEA(WizardTemplateId), nullptr, WizardDialogProc, 0);
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(WizardTemplateId), nullptr, WizardDialogProc, 0);
     WizardWindow = nullptr;
     if (result == 0) {
         return 1;

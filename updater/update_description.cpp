@@ -54,9 +54,12 @@ int SplitDiscPrefix(const char* entry, int32_t& disc, const char*& path) {
     return 1;
 }
 
+// The name is a package member's, code page 932 by the package format: the
+// path is stepped in that code page whatever the system's ANSI one, in which
+// a trail byte 0x5C ("表") would pass for a separator.
 const char* MemberNameOf(const char* path) {
     const char* name = path;
-    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+    for (const char* p = path; *p != '\0'; p = CharNextExA(ProgramCodePage, p, 0)) {
         if (*p == '\\') {
             name = p + 1;
         }

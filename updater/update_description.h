@@ -50,8 +50,9 @@ const char* EntryForVariant(const char* value, int32_t installVariant);
 int SplitDiscPrefix(const char* entry, int32_t& disc, const char*& path);
 
 // The member name of an update entry's path: the part after its last
-// backslash (stepping over double-byte characters, whose second byte may be
-// 0x5C), or the whole path when it has none.
+// backslash (stepping over code page 932 double-byte characters, whose
+// second byte may be 0x5C, whatever the system's ANSI code page), or the
+// whole path when it has none.
 const char* MemberNameOf(const char* path);
 
 // Values that only "UPDATE.INI" gives; empty when its key is absent.

@@ -139,7 +139,7 @@ int CopyDiscItems(HWND dialog) {
 
 void ShowCompleted(HWND dialog) {
     SetInfoText(dialog, CompletedText);
-    SetDlgItemTextA(dialog, NextButton, DoneCaption);
+    SetControlText(dialog, NextButton, DoneCaption);
     EnableControl(dialog, NextButton, 1);
     SetFocus(GetDlgItem(dialog, NextButton));
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -65,7 +65,7 @@ void InitWizard(HWND dialog) {
     WizardWindow = dialog;
     WizardBusy = 0;
     WizardStep = 0;
-    SetWindowTextA(dialog, WindowTitle);
+    SetDialogCaption(dialog, WindowTitle);
     SetInfoText(dialog, StartPageText, SetupDescription.GameTitle);
     SetPageButtons(dialog, 0, 1, 1);
 }

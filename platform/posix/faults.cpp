@@ -27,9 +27,9 @@
 //   LoadLibraryA           NULL                      ERROR_NOT_ENOUGH_MEMORY
 //   GetProcAddress         NULL                      ERROR_PROC_NOT_FOUND
 //   GlobalAlloc            NULL                      ERROR_NOT_ENOUGH_MEMORY
-//   GetPrivateProfileStringA  the default, as for a file that cannot be opened
+//   GetPrivateProfileBytes the default, as for a file that cannot be opened
 //                                                    ERROR_SHARING_VIOLATION
-//   MessageBoxA            0                         ERROR_NOT_ENOUGH_MEMORY
+//   MessageBoxW            0                         ERROR_NOT_ENOUGH_MEMORY
 //   (the scripted machine, tests/machine)
 //   RegOpenKeyExA          ERROR_ACCESS_DENIED as its result (no last error)
 //   RegQueryValueExA       ERROR_ACCESS_DENIED as its result (no last error)
@@ -38,7 +38,8 @@
 //   LoadResource           NULL                      ERROR_NOT_ENOUGH_MEMORY
 //   LockResource           NULL                      (none)
 //   FindWindowA            NULL                      ERROR_NOT_ENOUGH_MEMORY
-//   DialogBoxParamA        -1                        ERROR_NOT_ENOUGH_MEMORY
+//   FindWindowW            NULL                      ERROR_NOT_ENOUGH_MEMORY
+//   DialogBoxParamW        -1                        ERROR_NOT_ENOUGH_MEMORY
 //   SHFileOperationA       ERROR_ACCESS_DENIED as its result (no last error)
 //   CoInitialize           E_OUTOFMEMORY as its result (no last error)
 //
@@ -85,8 +86,8 @@ constexpr Failure Failures[] = {
     {"LoadLibraryA", ERROR_NOT_ENOUGH_MEMORY, true},
     {"GetProcAddress", ERROR_PROC_NOT_FOUND, true},
     {"GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, true},
-    {"GetPrivateProfileStringA", ERROR_SHARING_VIOLATION, true},
-    {"MessageBoxA", ERROR_NOT_ENOUGH_MEMORY, true},
+    {"GetPrivateProfileBytes", ERROR_SHARING_VIOLATION, true},
+    {"MessageBoxW", ERROR_NOT_ENOUGH_MEMORY, true},
     {"RegOpenKeyExA", ERROR_ACCESS_DENIED, false},
     {"RegQueryValueExA", ERROR_ACCESS_DENIED, false},
     {"FindResourceA", ERROR_NOT_ENOUGH_MEMORY, true},
@@ -94,7 +95,8 @@ constexpr Failure Failures[] = {
     {"LoadResource", ERROR_NOT_ENOUGH_MEMORY, true},
     {"LockResource", ERROR_NOT_ENOUGH_MEMORY, false},
     {"FindWindowA", ERROR_NOT_ENOUGH_MEMORY, true},
-    {"DialogBoxParamA", ERROR_NOT_ENOUGH_MEMORY, true},
+    {"FindWindowW", ERROR_NOT_ENOUGH_MEMORY, true},
+    {"DialogBoxParamW", ERROR_NOT_ENOUGH_MEMORY, true},
     {"SHFileOperationA", ERROR_ACCESS_DENIED, false},
     {"CoInitialize", OutOfMemory, false},
 };

@@ -29,8 +29,9 @@ struct DriveSpace {
 class Surroundings {
   public:
     virtual ~Surroundings() = default;
-    // MessageBoxA's answer. A plain process has nobody to ask: it writes
-    // "caption: text" to standard error and answers IDOK.
+    // MessageBoxW's answer, given its texts in code page 932. A plain
+    // process has nobody to ask: it writes "caption: text" (UTF-8) to
+    // standard error and answers IDOK.
     virtual int AnswerMessageBox(HWND owner, const char* text, const char* caption, UINT style);
     // GetTempPathA's folder; empty (a plain process) makes it fail.
     virtual std::string TempPath() { return {}; }

@@ -3,6 +3,7 @@
 // ResetProcess drops. The scripted machine of the tests uses it too.
 #pragma once
 
+#include "platform/cp932_chars.h"
 #include "platform/win32.h"
 
 #include <sys/stat.h>
@@ -16,18 +17,17 @@ namespace layer {
 
 // ---- Code page 932 text ----
 
-bool IsLead(unsigned char byte);
-// Bytes of the character that starts at text[at]: 2 for a lead byte followed
-// by another byte, else 1.
-size_t CharBytes(std::string_view text, size_t at);
+using cp932::CharBytes;
+using cp932::CompareNoCase;
+using cp932::EqualsNoCase;
+using cp932::IsLead;
 // Number of characters (a double-byte pair counts once).
 size_t CharCount(std::string_view text);
 // The last character is a backslash (not a trail byte 0x5C).
 bool EndsInBackslash(std::string_view text);
-// Compares without regard to the case of single-byte letters; trail bytes
-// are never folded. Negative, 0 or positive.
-int CompareNoCase(std::string_view a, std::string_view b);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// A text of the wide calls in code page 932, the form of the layer's and
+// the machine's records; a unit without a code page 932 character is '?'.
+std::string Cp932FromWide(LPCWSTR text);
 
 // ---- Paths ----
 

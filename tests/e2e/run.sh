@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Runs UPDATE.EXE under Wine through every scenario in scenarios/ (or those
 # named on the command line; "conformance" names the conformance check of
-# the Win32 layer) and ends with "e2e: N passed, N failed, N skipped".
+# the Win32 layer, "fa2-exe" the checks of fa2.exe) and ends with
+# "e2e: N passed, N failed, N skipped".
 #
-# Each scenario prepares a Wine prefix like a Japanese Windows (code page
-# 932, IPA Gothic), then lays out the install folder, the CD-ROM drives and
-# the package, and hands its steps to the driver (driver.cpp), which plays
-# the user. Screenshots of every page and box: build/e2e/shots/<scenario>/.
+# Every scenario runs in a Wine prefix like a Japanese Windows (ja_JP.UTF-8:
+# code page 932, IPA Gothic); those with the line "every-locale" run again
+# in an English (en_US.UTF-8: code page 1252) and a Chinese one (zh_CN.UTF-8:
+# code page 936), where the program must show the same texts. Each locale has
+# a prefix of its own, made once and kept (build/e2e/prefix-ARCH-LOCALE).
+# A scenario lays out the install folder, the CD-ROM drives and the package,
+# and hands its steps to the driver (driver.cpp), which plays the user and
+# reads every text through the wide calls. Screenshots of every page and
+# box: build/e2e/shots/<locale>/<scenario>/. In the other locales the checks
+# are those that must hold whatever the ANSI code page: the conformance
+# families "profile-bytes" and "cp932", and fa2.exe's console output.
 #
 # The Windows programs come from build/win32 where the host runs 32-bit code,
 # else from build/win64 (the same sources for 64-bit Windows), fa2.exe among
-# them; the Linux fa2 from build/native. E2E_FRESH=1 makes a new prefix;
-# E2E_KEEP=1 leaves Xvfb and the prefix's server running.
+# them; the Linux fa2 from build/native. E2E_FRESH=1 makes new prefixes;
+# E2E_KEEP=1 leaves Xvfb and the last prefix's server running;
+# E2E_LOCALES="ja_JP en_US" runs only those locales.
 #
 # The scenarios that mount a small tmpfs volume (set-up lines small-drive and
 # small-folder) need root for mount; run by another user they are skipped,
@@ -38,20 +47,32 @@ scenarios=()
 if (($#)); then
     for n in "$@"; do
         case $n in
-        conformance) checks+=(check_conformance) ;;
-        fa2-exe) checks+=(check_fa2_exe) ;;
+        conformance) checks+=(conformance) ;;
+        fa2-exe) checks+=(fa2-exe fa2-console) ;;
         *) scenarios+=("$here/scenarios/$n.txt") ;;
         esac
     done
 else
-    checks=(check_conformance check_update_exe check_signing check_fa2_exe)
+    checks=(conformance update-exe signing fa2-exe fa2-console)
     scenarios=("$here"/scenarios/*.txt)
 fi
 
-# The conformance check alone needs only its own two programs.
+# The locales, each with the ANSI code page it must give.
+all_locales=(ja_JP.UTF-8 en_US.UTF-8 zh_CN.UTF-8)
+declare -A code_page=([ja_JP.UTF-8]=932 [en_US.UTF-8]=1252 [zh_CN.UTF-8]=936)
+locales=()
+for locale in "${all_locales[@]}"; do
+    if [[ -z ${E2E_LOCALES:-} || " $E2E_LOCALES " == *" ${locale%%.*} "* ]]; then
+        locales+=("$locale")
+    fi
+done
+home_locale=ja_JP.UTF-8
+
+# The conformance check alone needs only its own two programs and the
+# driver, which tells the code page.
 needs_programs=1
 [[ $* == conformance ]] && needs_programs=
-for needed in ${needs_programs:+"$stub" "$driver" "$fa2"}; do
+for needed in "$driver" ${needs_programs:+"$stub" "$fa2"}; do
     if [[ ! -f $needed ]]; then
         echo "e2e: $needed is missing (build the native and $arch presets first)"
         echo "e2e: 0 passed, 1 failed, 0 skipped"
@@ -86,7 +107,7 @@ if ((EUID != 0)); then
         "for mount$skipping"
 fi
 
-export WINEPREFIX=$work/prefix-$arch WINEARCH=$arch WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEARCH=$arch WINEDEBUG=-all
 server=/usr/lib/wine/wineserver
 small=$work/small-drive
 mkdir -p "$work"
@@ -99,7 +120,7 @@ cleanup() {
         umount "$small"
     fi
     if [[ -z ${E2E_KEEP:-} ]]; then
-        "$server" -k 2>/dev/null
+        [[ -n ${WINEPREFIX:-} ]] && "$server" -k 2>/dev/null
         [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null
     fi
 }
@@ -121,15 +142,27 @@ else
     export DISPLAY=$E2E_DISPLAY
 fi
 
-# ---- Prefix ----------------------------------------------------------------
-# Wine draws the captions itself (there is no window manager); E: and F: are
-# CD-ROM drives whose discs each scenario chooses.
-if [[ -n ${E2E_FRESH:-} || ! -f $WINEPREFIX/.e2e-ready ]]; then
-    echo "e2e: creating the $arch prefix $WINEPREFIX"
-    rm -rf "$WINEPREFIX"
-    "$loader" wineboot -i >/dev/null 2>&1
-    cat >"$work/prefix.reg" <<'REG'
-REGEDIT4
+# ---- Prefixes ----------------------------------------------------------------
+# One prefix a locale, made once: Wine keeps a prefix's fonts and locale
+# settings for the code page it was last started in. Wine draws the captions
+# itself (there is no window manager); E: and F: are CD-ROM drives whose
+# discs each scenario chooses. The Japanese font faces that the dialog and
+# the system's links name (MS PGothic, MS UI Gothic, ...) are IPA Gothic, as
+# a Windows of any language has Japanese fonts to show Japanese text with.
+# A prefix made by an older run.sh (another marker) is made again.
+prefix_marker="e2e prefix 2: CD-ROM drives E: F:, Japanese faces as IPA Gothic"
+enter_locale() {
+    locale=$1 tag=${1%%.*}
+    export LANG=$locale LC_ALL=$locale WINEPREFIX=$work/prefix-$arch-$tag
+    if [[ -n ${E2E_FRESH:-} || $(cat "$WINEPREFIX/.e2e-ready" 2>/dev/null) != "$prefix_marker" ]]; then
+        echo "e2e: creating the $arch prefix $WINEPREFIX"
+        rm -rf "$WINEPREFIX"
+        "$loader" wineboot -i >/dev/null 2>&1
+        # Version 5 files are UTF-16 (the face names are Japanese).
+        {
+            printf '\xff\xfe'
+            iconv -f UTF-8 -t UTF-16LE <<'REG'
+Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Decorated"="N"
@@ -137,19 +170,48 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\Software\Wine\Drives]
 "e:"="cdrom"
 "f:"="cdrom"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"ＭＳ Ｐゴシック"="IPAPGothic"
+"ＭＳ ゴシック"="IPAGothic"
+"MS PGothic"="IPAPGothic"
+"MS Gothic"="IPAGothic"
+"MS UI Gothic"="IPAPGothic"
 REG
-    "$loader" regedit /S "$(winpath "$work/prefix.reg")" >/dev/null 2>&1
-    # Wine's mount manager learns its drives when it starts: E: and F: must
-    # exist by then, or they never count as CD-ROM drives in this session.
-    mkdir -p "$work/discs/empty"
-    for d in e f; do
-        ln -sfn "$work/discs/empty" "$WINEPREFIX/dosdevices/$d:"
-    done
-    "$server" -w
-    touch "$WINEPREFIX/.e2e-ready"
-fi
-"$server" -p
-drive_c=$WINEPREFIX/drive_c
+        } >"$work/prefix.reg"
+        "$loader" regedit /S "$(winpath "$work/prefix.reg")" >/dev/null 2>&1
+        # Wine's mount manager learns its drives when it starts: E: and F:
+        # must exist by then, or they never count as CD-ROM drives in this
+        # session.
+        mkdir -p "$work/discs/empty"
+        local d
+        for d in e f; do
+            ln -sfn "$work/discs/empty" "$WINEPREFIX/dosdevices/$d:"
+        done
+        "$server" -w
+        echo "$prefix_marker" >"$WINEPREFIX/.e2e-ready"
+    fi
+    "$server" -p
+    drive_c=$WINEPREFIX/drive_c
+}
+
+leave_locale() {
+    "$server" -k 2>/dev/null
+    "$server" -w 2>/dev/null
+}
+
+# The locale gives the ANSI code page it stands for: without the locale on
+# the host, Wine falls back to 1252, and a run in "zh_CN" would prove nothing.
+check_code_page() {
+    local expected=${code_page[$locale]} seen
+    seen=$("$loader" "$driver" code-page 2>/dev/null | tr -d '\r')
+    if [[ $seen != "$expected" ]]; then
+        echo "FAIL code-page ($tag): expected ANSI code page $expected, Wine gives" \
+            "\"${seen:-nothing}\" (is the locale $locale generated? scripts/install-deps.sh)"
+        return 1
+    fi
+    echo "ok   code-page ($tag: $seen)"
+}
 
 # ---- Packages ----------------------------------------------------------------
 # Every scenario's program is made as a package author makes it: fa2 build
@@ -376,20 +438,26 @@ setup_line() {
         echo "expect-page \"ディスク容量が足りません。{CR}D: ドライブに $(($1 - free)) バイトの空き容量が必要です\"" >>"$steps"
         ;;
     disc) ln -sfn "$here/discs/$2" "$WINEPREFIX/dosdevices/${1,,}:" ;;
+    every-locale) ;; # read by the locale loop
     *) return 1 ;;
     esac
 }
 
+# The scenario runs in every locale, not only in the Japanese one.
+every_locale() {
+    grep -qE '^[[:space:]]*every-locale[[:space:]]*$' "$1" 2>/dev/null
+}
+
 run_scenario() {
     local file=$1 name shots steps line
-    name=$(basename "$file" .txt)
+    name="$(basename "$file" .txt) ($tag)"
     if [[ ! -f $file ]]; then
         echo "FAIL $name: there is no scenario $file"
         return 1
     fi
-    shots=$work/shots/$name
-    steps=$work/steps/$name.txt
-    rm -rf "$shots" && mkdir -p "$shots" "$work/steps"
+    shots=$work/shots/$tag/$(basename "$file" .txt)
+    steps=$work/steps/$tag/$(basename "$file" .txt).txt
+    rm -rf "$shots" && mkdir -p "$shots" "$work/steps/$tag"
     reset_machine
     scenario_program=$(package_program demo) || {
         echo "FAIL $name: fa2 build of the demo failed"
@@ -427,7 +495,7 @@ run_scenario() {
         return 1
     fi
 
-    local log=$work/steps/$name.log status
+    local log=${steps%.txt}.log status
     "$loader" "$driver" run "$(winpath "$steps")" "$(winpath "$scenario_program")" \
         "$(winpath "$shots")" >"$log" 2>&1
     status=$?
@@ -469,26 +537,28 @@ check_update_exe() {
 # layer, run natively over the posix layer and by the Windows build under
 # Wine. The lines must agree, except for the cases listed with their reason
 # in conformance/accepted-differences.txt; any other difference fails the
-# check and is printed with both sides.
+# check and is printed with both sides. In the other locales only the
+# families named (those that hold whatever the ANSI code page) run.
 check_conformance() {
     local native=$root/build/native/tests/e2e/conformance/conformance
     local probe=$windows/tests/e2e/conformance/conformance.exe
     local accepted=$here/conformance/accepted-differences.txt
+    local out=$work/conformance-$tag
     if [[ ! -x $native || ! -f $probe ]]; then
-        echo "FAIL conformance: $native or $probe is missing"
+        echo "FAIL conformance ($tag): $native or $probe is missing"
         return 1
     fi
-    "$native" >"$work/conformance-native.txt" 2>"$work/conformance-native.err" || {
-        echo "FAIL conformance: the native run failed"
-        sed 's/^/     /' "$work/conformance-native.err"
+    "$native" "$@" >"$out-native.txt" 2>"$out-native.err" || {
+        echo "FAIL conformance ($tag): the native run failed"
+        sed 's/^/     /' "$out-native.err"
         return 1
     }
     # Output to a file: Wine's helper processes keep a captured pipe open.
-    "$loader" "$probe" >"$work/conformance-wine.raw" 2>"$work/conformance-wine.err"
-    tr -d '\r' <"$work/conformance-wine.raw" >"$work/conformance-wine.txt"
-    if [[ ! -s $work/conformance-wine.txt ]]; then
-        echo "FAIL conformance: the Wine run printed nothing ($arch)"
-        sed 's/^/     /' "$work/conformance-wine.err"
+    "$loader" "$probe" "$@" >"$out-wine.raw" 2>"$out-wine.err"
+    tr -d '\r' <"$out-wine.raw" >"$out-wine.txt"
+    if [[ ! -s $out-wine.txt ]]; then
+        echo "FAIL conformance ($tag): the Wine run printed nothing ($arch)"
+        sed 's/^/     /' "$out-wine.err"
         return 1
     fi
     local report
@@ -521,16 +591,19 @@ check_conformance() {
                 }
             }
             print "SUMMARY " agree " " known " " bad
-        }' "$work/conformance-wine.txt" "$work/conformance-native.txt")
+        }' "$out-wine.txt" "$out-native.txt")
     local summary agree known bad
     summary=$(grep '^SUMMARY ' <<<"$report")
     read -r _ agree known bad <<<"$summary"
     grep -v '^SUMMARY ' <<<"$report"
+    local families="every family" named="$*"
+    (($#)) && families=${named// /, }
     if ((bad != 0)); then
-        echo "FAIL conformance ($bad cases differ, $agree agree, $known listed; Wine $arch)"
+        echo "FAIL conformance ($tag, $families: $bad cases differ, $agree agree," \
+            "$known listed; Wine $arch)"
         return 1
     fi
-    echo "ok   conformance ($agree cases agree, $known listed)"
+    echo "ok   conformance ($tag, $families: $agree cases agree, $known listed)"
 }
 
 # Signing comes last: a built UPDATE.EXE signed with osslsigncode verifies,
@@ -620,6 +693,44 @@ check_fa2_exe() {
         "${sizes[1]} bytes; list ($listed members) and test agree)"
 }
 
+# fa2.exe in a console: the driver runs it in a console of its own and
+# reads back what the console shows. The member names of `list` and the
+# findings of `lint`, Japanese both, must read as the Linux fa2 prints them,
+# whatever the console's code page (the console turns a tab into blanks:
+# runs of blanks are compared as one). Written to a file, fa2.exe's output
+# is UTF-8 as the Linux fa2's (check_fa2_exe).
+check_fa2_console() {
+    local exe=$windows/updater/fa2.exe dir=$work/fa2-console/$tag command linux wine words
+    if [[ ! -f $exe ]]; then
+        echo "FAIL fa2-console ($tag): $exe is missing"
+        return 1
+    fi
+    rm -rf "$dir" && mkdir -p "$dir/japanese"
+    cp "$root"/demo/update/* "$dir/japanese/"
+    printf 'data\r\n' >"$dir/japanese/表示.DAT"
+    printf 'UpdateFile04=表示なし.DAT\r\n' | iconv -f UTF-8 -t CP932 >>"$dir/japanese/UPDATE.INI"
+    if ! "$fa2" build "$dir/japanese.EXE" "$dir/japanese" --stub "$stub" --allow-lint-errors \
+        >"$dir/build.log" 2>&1; then
+        echo "FAIL fa2-console ($tag): the Linux fa2 cannot build the package"
+        sed 's/^/     /' "$dir/build.log"
+        return 1
+    fi
+    for command in "list japanese.EXE" "lint japanese.EXE"; do
+        read -r -a words <<<"$command"
+        linux=$(cd "$dir" && "$fa2" "${words[@]}" 2>&1 | tr -s ' \t' ' ')
+        (cd "$dir" && "$loader" "$driver" console screen.txt "$(winpath "$exe")" "${words[@]}" \
+            >/dev/null 2>&1)
+        wine=$(tr -s ' \t' ' ' <"$dir/screen.txt")
+        if [[ $wine != "$linux" ]]; then
+            echo "FAIL fa2-console ($tag): fa2.exe $command in a console (code page" \
+                "${code_page[$locale]}) differs from the Linux fa2's output"
+            diff <(echo "$linux") <(echo "$wine") | sed 's/^/     /'
+            return 1
+        fi
+    done
+    echo "ok   fa2-console ($tag: list and lint in a console read as the Linux fa2's)"
+}
+
 passed=0
 failed=0
 skipped=0
@@ -630,17 +741,53 @@ count() {
         failed=$((failed + 1))
     fi
 }
-for check in "${checks[@]}"; do
-    count "$check"
-done
-for scenario in "${scenarios[@]}"; do
-    reason=$(root_reason "$scenario")
-    if [[ -n $reason ]]; then
-        echo "skip $(basename "$scenario" .txt): $reason"
-        skipped=$((skipped + 1))
+for locale in "${locales[@]}"; do
+    tag=${locale%%.*}
+    todo_checks=()
+    todo_scenarios=()
+    for check in "${checks[@]}"; do
+        if [[ $locale == "$home_locale" || $check == conformance || $check == fa2-console ]]; then
+            todo_checks+=("$check")
+        fi
+    done
+    for scenario in "${scenarios[@]}"; do
+        if [[ $locale == "$home_locale" ]] || every_locale "$scenario"; then
+            todo_scenarios+=("$scenario")
+        fi
+    done
+    if ((${#todo_checks[@]} + ${#todo_scenarios[@]} == 0)); then
         continue
     fi
-    count run_scenario "$scenario"
+    started=$SECONDS
+    echo "e2e: $locale (ANSI code page ${code_page[$locale]})"
+    enter_locale "$locale"
+    count check_code_page
+    for check in "${todo_checks[@]}"; do
+        case $check in
+        conformance)
+            if [[ $locale == "$home_locale" ]]; then
+                count check_conformance
+            else
+                count check_conformance profile-bytes cp932
+            fi
+            ;;
+        update-exe) count check_update_exe ;;
+        signing) count check_signing ;;
+        fa2-exe) count check_fa2_exe ;;
+        fa2-console) count check_fa2_console ;;
+        esac
+    done
+    for scenario in "${todo_scenarios[@]}"; do
+        reason=$(root_reason "$scenario")
+        if [[ -n $reason ]]; then
+            echo "skip $(basename "$scenario" .txt) ($tag): $reason"
+            skipped=$((skipped + 1))
+            continue
+        fi
+        count run_scenario "$scenario"
+    done
+    leave_locale
+    echo "e2e: $locale took $((SECONDS - started)) s"
 done
 echo "e2e: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

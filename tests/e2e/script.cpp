@@ -25,6 +25,16 @@ std::string ToUtf8(const std::wstring& text) {
     return utf8;
 }
 
+std::string ToCp932(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    int n =
+        WideCharToMultiByte(932, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(n, '\0');
+    WideCharToMultiByte(932, 0, text.data(), int(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
 static std::wstring ExpandMarkers(std::wstring word) {
     const std::wstring cr = L"{CR}";
     for (size_t at = word.find(cr); at != std::wstring::npos; at = word.find(cr, at + 1))

@@ -16,3 +16,5 @@ std::vector<Step> ParseScenario(const std::string& utf8);
 
 std::wstring FromUtf8(const std::string& utf8);
 std::string ToUtf8(const std::wstring& text);
+// The text as code page 932 bytes, as the game's own texts are.
+std::string ToCp932(const std::wstring& text);

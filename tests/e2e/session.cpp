@@ -99,7 +99,7 @@ std::set<std::wstring> TempEntries() {
 }
 
 LRESULT CALLBACK GameWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    return DefWindowProcW(window, message, w, l);
+    return DefWindowProcA(window, message, w, l);
 }
 
 } // namespace
@@ -319,15 +319,21 @@ void Session::ExpectExit(int code, Copy& copy) {
         Fail(L"expected exit code " + std::to_wstring(code) + L", got " + std::to_wstring(actual));
 }
 
+// The game is an ANSI program whose texts are code page 932: its window is
+// made from the class's and the title's code page 932 bytes, which the system
+// reads in its ANSI code page, as it reads the game's own.
 void Session::OpenGameWindow(const std::wstring& className, const std::wstring& title) {
-    WNDCLASSW windowClass{};
+    const std::string classBytes = ToCp932(className);
+    const std::string titleBytes = ToCp932(title);
+    WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = GameWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = className.c_str();
+    windowClass.lpszClassName = classBytes.c_str();
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    RegisterClassW(&windowClass);
-    gameWindow_ = CreateWindowW(className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                20, 20, 320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    RegisterClassA(&windowClass);
+    gameWindow_ =
+        CreateWindowA(classBytes.c_str(), titleBytes.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
+                      20, 320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!gameWindow_)
         Fail(L"cannot open the game window");
     Pump(SettleMs);

@@ -35,7 +35,7 @@ std::vector<std::string> ListValues(const char* pattern) {
         char key[32];
         std::snprintf(key, sizeof key, pattern, n);
         PathBuffer value = {};
-        if (GetPrivateProfileStringA("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0 ||
+        if (GetPrivateProfileBytes("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0 ||
             value[0] == '\0') {
             break;
         }

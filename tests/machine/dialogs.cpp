@@ -1,10 +1,11 @@
 // Modal dialogs with a scripted user, their controls and the cursor.
 //
-// DialogBoxParamA creates the dialog from machine.dialogTemplates as a
-// window of the dialog class "#32770" with the template's caption, sends
-// WM_INITDIALOG, then replays machine.presses as WM_COMMAND (running
+// DialogBoxParamW creates the dialog from machine.dialogTemplates as a
+// Unicode window of the dialog class "#32770" with the template's caption,
+// sends WM_INITDIALOG, then replays machine.presses as WM_COMMAND (running
 // machine.beforePress before each) until the procedure calls EndDialog,
-// taking a snapshot after each press. Presses are delivered whatever the
+// taking a snapshot after each press. The texts of SetWindowTextW and
+// SetDlgItemTextW are recorded in code page 932. Presses are delivered whatever the
 // state of their control, as keyboard commands are; a test that models a
 // click checks the control's state itself. When the presses run out first,
 // the dialog stops with -1 and machine.dialogStalled. One dialog is open at
@@ -82,10 +83,10 @@ BOOL InvalidWindow() {
 
 } // namespace
 
-INT_PTR DialogBoxParamA(HINSTANCE /*instance*/, LPCSTR templateName, HWND /*owner*/, DLGPROC proc,
+INT_PTR DialogBoxParamW(HINSTANCE /*instance*/, LPCWSTR templateName, HWND /*owner*/, DLGPROC proc,
                         LPARAM initParam) {
     auto& machine = machine::TheMachine();
-    if (layer::InjectedFailure("DialogBoxParamA")) {
+    if (layer::InjectedFailure("DialogBoxParamW")) {
         return -1;
     }
     if (!IS_INTRESOURCE(templateName) || proc == nullptr || machine.dialogOpen) {
@@ -98,7 +99,7 @@ INT_PTR DialogBoxParamA(HINSTANCE /*instance*/, LPCSTR templateName, HWND /*owne
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;
     }
-    const HWND window = machine.AddWindow("#32770", found->second.caption);
+    const HWND window = machine.AddWindow("#32770", found->second.caption, true);
     machine.FindWindowRecord(window)->shown = true;
     machine.dialog = machine::DialogSnapshot{found->second.caption, found->second.controls, 0, ""};
     machine.dialogOpen = true;
@@ -153,13 +154,13 @@ HWND GetDlgItem(HWND dialog, int id) {
     return ControlHandle(id);
 }
 
-BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
     const HWND control = GetDlgItem(dialog, id);
-    return control == nullptr ? FALSE : SetWindowTextA(control, text);
+    return control == nullptr ? FALSE : SetWindowTextW(control, text);
 }
 
-BOOL SetWindowTextA(HWND window, LPCSTR text) {
-    const std::string value = text == nullptr ? "" : text;
+BOOL SetWindowTextW(HWND window, LPCWSTR text) {
+    const std::string value = layer::Cp932FromWide(text);
     if (machine::Control* control = ControlOf(window)) {
         control->text = value;
         return TRUE;
@@ -170,6 +171,7 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
         return InvalidWindow();
     }
     record->title = value;
+    record->unicode = true;
     if (IsOpenDialog(window)) {
         machine.dialog.caption = value;
     }

@@ -106,10 +106,11 @@ void Machine::SetRegistryDword(const std::string& key, const std::string& name, 
     registryTypes[key][name] = REG_DWORD;
 }
 
-HWND Machine::AddWindow(const std::string& className, const std::string& title) {
+HWND Machine::AddWindow(const std::string& className, const std::string& title, bool unicode) {
     Window window;
     window.className = className;
     window.title = title;
+    window.unicode = unicode;
     windows.push_back(window);
     return reinterpret_cast<HWND>(windows.size());
 }

@@ -8,8 +8,9 @@
 // resources. It is the least that the program's calls rely on, not a
 // general Windows. Only tests link it.
 //
-// All texts that cross the Win32 calls are code page 932 bytes, as the
-// program sees them; host paths are UTF-8.
+// All texts that cross the Win32 calls are recorded as code page 932 bytes,
+// as the program holds them (the texts of the wide calls converted back);
+// host paths are UTF-8.
 #pragma once
 
 #include "platform/posix/host.h"
@@ -41,9 +42,13 @@ struct MessageBoxRecord {
 struct Window {
     std::string className; // "#32770" for the dialog class (atom 0x8002)
     std::string title;     // code page 932
-    bool shown = false;    // ShowWindow(SW_SHOW) was called on it (dialogs start shown)
+    // A Unicode window (made by DialogBoxParamW, its caption set by
+    // SetWindowTextW); else an ANSI one, whose title the system holds as it
+    // read the bytes in the machine's ANSI code page.
+    bool unicode = false;
+    bool shown = false; // ShowWindow(SW_SHOW) was called on it (dialogs start shown)
     bool foreground = false;
-    bool closed = false; // gone: FindWindowA skips it; its HWND stays unused
+    bool closed = false; // gone: FindWindowA and FindWindowW skip it; its HWND stays unused
 };
 
 struct Control {
@@ -51,7 +56,7 @@ struct Control {
     bool enabled = true;
 };
 
-// A dialog resource as DialogBoxParamA creates it.
+// A dialog resource as DialogBoxParamW creates it.
 struct DialogTemplate {
     std::string caption;             // code page 932
     std::map<int, Control> controls; // by control id, with their initial texts and states
@@ -84,13 +89,19 @@ struct Machine : posix::Surroundings {
     std::map<std::string, std::map<std::string, std::vector<uint8_t>>> registry;
     // Types of the values set through SetRegistryString / SetRegistryDword.
     std::map<std::string, std::map<std::string, DWORD>> registryTypes;
-    std::optional<std::vector<uint8_t>> updateResource;       // type "UPDATE", id 102
-    std::optional<std::vector<uint8_t>> integrityResource;    // type "UPDATE", id 103
-    std::map<int, DialogTemplate> dialogTemplates;            // DialogBoxParamA by template id
-    std::vector<Window> windows;                              // top-level windows; HWND = index + 1
+    std::optional<std::vector<uint8_t>> updateResource;    // type "UPDATE", id 102
+    std::optional<std::vector<uint8_t>> integrityResource; // type "UPDATE", id 103
+    std::map<int, DialogTemplate> dialogTemplates;         // DialogBoxParamW by template id
+    std::vector<Window> windows;                           // top-level windows; HWND = index + 1
+    // The system's ANSI code page as the window searches meet it: a title
+    // searched with FindWindowA is read in it, as is the title of an ANSI
+    // window. Where it is not 932, a non-ASCII title of a Unicode window
+    // therefore meets only FindWindowW's search, and one of an ANSI window
+    // only FindWindowA's. Nothing else in the machine reads it.
+    UINT ansiCodePage = 932;
     std::deque<int> answers;                                  // message box answers, taken in order
     std::function<int(const MessageBoxRecord&)> onMessageBox; // overrides `answers`
-    std::deque<WPARAM> presses;                // WM_COMMAND wParams replayed by DialogBoxParamA
+    std::deque<WPARAM> presses;                // WM_COMMAND wParams replayed by DialogBoxParamW
     std::function<void(Machine&)> beforePress; // runs before each replayed press
     int shellCopyResult = 0;                   // nonzero: the shell copy fails with it
     bool shellCopyAborted = false;             // the user cancels the progress window
@@ -160,7 +171,8 @@ struct Machine : posix::Surroundings {
                            const std::string& value);
     // Stores the four little-endian bytes (REG_DWORD).
     void SetRegistryDword(const std::string& key, const std::string& name, uint32_t value);
-    HWND AddWindow(const std::string& className, const std::string& title);
+    // An ANSI window, as the game makes its own; unicode: a Unicode one.
+    HWND AddWindow(const std::string& className, const std::string& title, bool unicode = false);
     void CloseWindow(HWND window);
     // The window an HWND names, null for none (or a closed one).
     Window* FindWindowRecord(HWND window);

@@ -214,7 +214,7 @@ TEST_F(ProgramTest, UnreadableSecondTitleEndsTheProgramBeforeTheWizard) {
     // Read as absent, the second title of the game would go unsearched.
     int reads = 0;
     machine.failWhen = [&reads](const machine::Machine::Call& call) {
-        return call.name == "GetPrivateProfileStringA" && call.subject == UpdateIniPath &&
+        return call.name == "GetPrivateProfileBytes" && call.subject == UpdateIniPath &&
                ++reads == 5; // CompanyName, GameTitle, GameClass, GameDir, then GameTitleA
     };
     presses = {Next, Next, Next};
@@ -328,8 +328,16 @@ TEST_F(ProgramTest, TitleOfUpdateIniIsNotSearchedWhenSetupIniNamesAnother) {
     ExpectBoxes({});
 }
 
-TEST_F(ProgramTest, OpenCopyWithTheSameTitleIsBroughtForward) {
-    HWND other = machine.AddWindow("#32770", Title);
+// The ANSI code pages of the window searches: the program's own, a western
+// and a Chinese one.
+class AnsiCodePageTest : public ProgramTest, public ::testing::WithParamInterface<UINT> {};
+
+// The wizard of a running copy is a Unicode window with the title from code
+// page 932: it is found whatever the ANSI code page, where FindWindowA would
+// read the title in that code page and miss it.
+TEST_P(AnsiCodePageTest, OpenCopyWithTheSameTitleIsBroughtForward) {
+    machine.ansiCodePage = GetParam();
+    HWND other = machine.AddWindow("#32770", Title, true);
     presses = {Next, Next, Next};
     EXPECT_EQ(Run(), 0);
     ExpectBoxes({});
@@ -338,6 +346,40 @@ TEST_F(ProgramTest, OpenCopyWithTheSameTitleIsBroughtForward) {
     EXPECT_TRUE(pagesBeforePress.empty());
     ExpectReleased();
 }
+
+// The game is an ANSI program in the same locale: its window's title is the
+// title's bytes as the system read them, which the ANSI search meets.
+TEST_P(AnsiCodePageTest, RunningGameIsFoundByItsAnsiTitle) {
+    machine.ansiCodePage = GetParam();
+    HWND game = machine.AddWindow("HOSHIZORA_MAIN", GameTitle);
+    machine.answers = {IDCANCEL};
+    EXPECT_EQ(Run(), 0);
+    ExpectBoxes({{RunningPrompt, Title, PromptBox, false}});
+    EXPECT_TRUE(machine.FindWindowRecord(game)->foreground);
+    ExpectReleased();
+}
+
+// The wizard this copy opens is a Unicode window whose caption the next copy
+// finds.
+TEST_P(AnsiCodePageTest, WizardIsAUnicodeWindowWithTheTitle) {
+    machine.ansiCodePage = GetParam();
+    HWND found = nullptr;
+    beforePress = [&](size_t) {
+        if (found == nullptr) {
+            ASSERT_TRUE(machine.dialogOpen);
+            const machine::Window& wizard = machine.windows.back();
+            EXPECT_TRUE(wizard.unicode);
+            EXPECT_EQ(wizard.title, Title);
+            found = FindWindowW(MAKEINTRESOURCEW(0x8002), u"星空の約束 アップデート 1.01");
+        }
+    };
+    presses = {Next, Next, Next};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(found, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, AnsiCodePageTest, ::testing::Values(932u, 1252u, 936u),
+                         [](const auto& info) { return "CodePage" + std::to_string(info.param); });
 
 TEST_F(ProgramTest, OpenCopyOfAnotherVersionIsNotDetected) {
     HWND other = machine.AddWindow("#32770", "星空の約束 アップデート 1.00");

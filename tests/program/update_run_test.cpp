@@ -94,7 +94,7 @@ TEST_P(UnreadableUpdateIniTest, StopsTheRunBeforeAnythingIsWritten) {
     beforePress = [&](size_t index) {
         if (index == 1) {
             machine.failWhen = [&](const machine::Machine::Call& call) {
-                return call.name == "GetPrivateProfileStringA" && call.subject == UpdateIniPath &&
+                return call.name == "GetPrivateProfileBytes" && call.subject == UpdateIniPath &&
                        ++reads == GetParam();
             };
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    UseUtf8Output();
     CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("fa2 ") + FA2_VERSION,

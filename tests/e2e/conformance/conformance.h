@@ -2,7 +2,8 @@
 // cases against whatever platform the program was built for and prints one
 // line per case, "family/case<TAB>observed". run.sh runs the native build
 // (the posix layer) and the Windows build (under Wine) and compares the two
-// outputs line by line.
+// outputs line by line. Named on the command line, only those families run
+// (the ones that hold whatever the ANSI code page, in the other locales).
 //
 // Observed texts hold only what must agree: results, GetLastError after a
 // failure, byte counts, attributes, file contents. What legitimately differs
@@ -58,6 +59,9 @@ std::string LastError();
 // The files and folders below a scratch folder, sorted: "name(size)" for
 // a file, "name/" for a folder, "+ro" after a read-only entry.
 std::string Listing(const std::string& relative);
+// The stepping cases of the strings family with next (CharNextA, or
+// CharNextExA for code page 932), as lines of family.
+void PrintSteps(const char* family, const char* (*next)(const char*));
 
 // ---- The families ----
 
@@ -67,6 +71,8 @@ void RunAttributes();
 void RunDeleteMove();
 void RunTemp();
 void RunProfile();
+void RunProfileBytes();
+void RunCp932();
 void RunStrings();
 void RunFormat();
 void RunDisk();

@@ -92,13 +92,42 @@ std::string Listing(const std::string& relative) {
 
 } // namespace conformance
 
-int main() {
+int main(int argc, char** argv) {
     using namespace conformance;
+    struct Family {
+        const char* name;
+        void (*run)();
+    };
+    const Family families[] = {
+        {"files", RunFiles},
+        {"sharing", RunSharing},
+        {"attributes", RunAttributes},
+        {"delete-move", RunDeleteMove},
+        {"temp", RunTemp},
+        {"profile", RunProfile},
+        {"profile-bytes", RunProfileBytes},
+        {"cp932", RunCp932},
+        {"strings", RunStrings},
+        {"format", RunFormat},
+        {"disk", RunDisk},
+        {"shell", RunShell},
+        {"registry", RunRegistry},
+    };
+    const std::vector<std::string> named(argv + 1, argv + argc);
+    for (const std::string& name : named) {
+        if (std::none_of(std::begin(families), std::end(families),
+                         [&](const Family& family) { return name == family.name; })) {
+            std::fprintf(stderr, "conformance: no family %s\n", name.c_str());
+            return 2;
+        }
+    }
     SetUp();
-    for (void (*family)() : {RunFiles, RunSharing, RunAttributes, RunDeleteMove, RunTemp,
-                             RunProfile, RunStrings, RunFormat, RunDisk, RunShell, RunRegistry}) {
+    for (const Family& family : families) {
+        if (!named.empty() && std::find(named.begin(), named.end(), family.name) == named.end()) {
+            continue;
+        }
         ClearScratch();
-        family();
+        family.run();
         std::fflush(stdout);
     }
     TearDown();

@@ -57,6 +57,13 @@ const PrevCase PrevCases[] = {
 
 } // namespace
 
+void PrintSteps(const char* family, const char* (*next)(const char*)) {
+    for (const StepCase& c : StepCases) {
+        Print(family, std::string("next-") + c.name,
+              "next=" + std::to_string(next(c.text + c.at) - c.text));
+    }
+}
+
 void RunStrings() {
     for (const CompareCase& c : CompareCases) {
         Print("strings", std::string("compare-") + c.name,
@@ -80,10 +87,7 @@ void RunStrings() {
         byte = last + 1;
     }
     Print("strings", "lead-bytes", ranges.empty() ? "<none>" : ranges);
-    for (const StepCase& c : StepCases) {
-        const char* next = CharNextA(c.text + c.at);
-        Print("strings", std::string("next-") + c.name, "next=" + std::to_string(next - c.text));
-    }
+    PrintSteps("strings", [](const char* text) -> const char* { return CharNextA(text); });
     for (const PrevCase& c : PrevCases) {
         const char* previous = CharPrevA(c.text, c.text + c.at);
         Print("strings", c.name, "prev=" + std::to_string(previous - c.text));

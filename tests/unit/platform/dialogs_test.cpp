@@ -37,11 +37,11 @@ class DialogTest : public PlatformTest {
         Machine().dialogTemplates[101] = wizard;
     }
 
-    INT_PTR Run() { return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, TestProc, 7); }
+    INT_PTR Run() { return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(101), nullptr, TestProc, 7); }
 };
 
 TEST_F(DialogTest, MissingTemplateFailsWithoutCallingTheProcedure) {
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(102), nullptr, TestProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(102), nullptr, TestProc, 0), -1);
     EXPECT_TRUE(Received.empty());
     EXPECT_TRUE(Machine().windows.empty());
     EXPECT_FALSE(Machine().dialogOpen);
@@ -55,14 +55,15 @@ TEST_F(DialogTest, InitialisesThenReplaysPressesUntilEndDialog) {
             EXPECT_EQ(lParam, 7);
             EXPECT_TRUE(Machine().dialogOpen);
             EXPECT_EQ(Machine().dialog.caption, "UPDATE");
-            SetWindowTextA(dialog, "ゲーム アップデート");
-            SetDlgItemTextA(dialog, Info, "開始します");
+            // Texts of the wide calls are recorded in code page 932.
+            SetWindowTextW(dialog, u"ゲーム アップデート");
+            SetDlgItemTextW(dialog, Info, u"開始します");
             EnableWindow(GetDlgItem(dialog, 4), FALSE);
         } else if (message == WM_COMMAND && wParam == IDOK && Machine().snapshots.empty()) {
-            SetDlgItemTextA(dialog, Info, "実行しています");
+            SetDlgItemTextW(dialog, Info, u"実行しています");
             SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         } else if (message == WM_COMMAND && wParam == IDOK) {
-            SetDlgItemTextA(dialog, IDOK, "完了");
+            SetDlgItemTextW(dialog, IDOK, u"完了");
             SetFocus(GetDlgItem(dialog, IDOK));
             SetCursor(LoadCursorA(nullptr, IDC_ARROW));
             EndDialog(dialog, 0);
@@ -95,17 +96,17 @@ TEST_F(DialogTest, InitialisesThenReplaysPressesUntilEndDialog) {
 
     // The window is gone once the call returns.
     EXPECT_FALSE(Machine().dialogOpen);
-    EXPECT_EQ(FindWindowA(MAKEINTATOM(0x8002), "ゲーム アップデート"), nullptr);
-    EXPECT_FALSE(SetDlgItemTextA(seenDialog, Info, "late"));
+    EXPECT_EQ(FindWindowW(MAKEINTRESOURCEW(0x8002), u"ゲーム アップデート"), nullptr);
+    EXPECT_FALSE(SetDlgItemTextW(seenDialog, Info, u"late"));
 }
 
 TEST_F(DialogTest, DialogIsFoundByClassAndTitleWhileOpen) {
     HWND found = nullptr;
     Handler = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
         if (message == WM_INITDIALOG) {
-            SetWindowTextA(dialog, "タイトル 1.0");
-            found = FindWindowA(MAKEINTATOM(0x8002), "タイトル 1.0");
-            EXPECT_EQ(FindWindowA(MAKEINTATOM(0x8002), "UPDATE"), nullptr);
+            SetWindowTextW(dialog, u"タイトル 1.0");
+            found = FindWindowW(MAKEINTRESOURCEW(0x8002), u"タイトル 1.0");
+            EXPECT_EQ(FindWindowW(MAKEINTRESOURCEW(0x8002), u"UPDATE"), nullptr);
             EndDialog(dialog, 5);
         }
         return 0;
@@ -113,6 +114,8 @@ TEST_F(DialogTest, DialogIsFoundByClassAndTitleWhileOpen) {
     Machine().presses = {IDOK};
     EXPECT_EQ(Run(), 5);
     EXPECT_NE(found, nullptr);
+    EXPECT_TRUE(Machine().windows.at(0).unicode);
+    EXPECT_EQ(Machine().windows.at(0).title, "タイトル 1.0");
     EXPECT_EQ(Machine().presses.size(), 1u); // ended during initialisation: no press taken
     EXPECT_TRUE(Machine().snapshots.empty());
 }
@@ -172,7 +175,7 @@ TEST_F(DialogTest, CommandsAndCursorQueriesNestInsideAMessageBox) {
         }
         if (wParam == IDOK) {
             busy = true;
-            MessageBoxA(dialog, "ディスクを入れて下さい", "T", MB_OKCANCEL);
+            MessageBoxW(dialog, u"ディスクを入れて下さい", u"T", MB_OKCANCEL);
             busy = false;
         } else if (wParam == IDCANCEL) {
             EndDialog(dialog, -1);
@@ -208,7 +211,7 @@ TEST_F(DialogTest, ControlsOutsideTheTemplateAreNotFound) {
         if (message == WM_INITDIALOG) {
             EXPECT_EQ(GetDlgItem(dialog, 999), nullptr);
             EXPECT_EQ(GetLastError(), ERROR_CONTROL_ID_NOT_FOUND);
-            EXPECT_FALSE(SetDlgItemTextA(dialog, 999, "x"));
+            EXPECT_FALSE(SetDlgItemTextW(dialog, 999, u"x"));
             EXPECT_NE(GetDlgItem(dialog, IDOK), GetDlgItem(dialog, IDCANCEL));
             EndDialog(dialog, 0);
         }

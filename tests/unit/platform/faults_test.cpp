@@ -57,10 +57,10 @@ const FailingCall FailingCalls[] = {
      ERROR_ACCESS_DENIED, [](const fs::path& c) { return !Exists(c / "UPD1.tmp"); }},
     {"GlobalAlloc", [] { return GlobalAlloc(GMEM_FIXED, 16) == nullptr; }, ERROR_NOT_ENOUGH_MEMORY,
      [](const fs::path&) { return machine::TheMachine().globalBlocksInUse == 0; }},
-    {"GetPrivateProfileStringA",
+    {"GetPrivateProfileBytes",
      [] {
          char value[16] = "x";
-         return GetPrivateProfileStringA("S", "Key", "dflt", value, sizeof value, "C:\\OLD.DAT") ==
+         return GetPrivateProfileBytes("S", "Key", "dflt", value, sizeof value, "C:\\OLD.DAT") ==
                     4 &&
                 std::string(value) == "dflt";
      },

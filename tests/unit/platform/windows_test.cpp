@@ -8,7 +8,7 @@ using WindowTest = PlatformTest;
 
 TEST_F(WindowTest, MessageBoxIsRecorded) {
     HWND owner = Machine().AddWindow("#32770", "Owner");
-    MessageBoxA(owner, "本文 100%", "見出し", MB_ICONERROR);
+    MessageBoxW(owner, u"本文 100%", u"見出し", MB_ICONERROR);
     ASSERT_EQ(Machine().boxes.size(), 1u);
     EXPECT_EQ(Machine().boxes[0].owner, owner);
     EXPECT_EQ(Machine().boxes[0].text, "本文 100%");
@@ -18,19 +18,19 @@ TEST_F(WindowTest, MessageBoxIsRecorded) {
 
 TEST_F(WindowTest, MessageBoxAnswersInOrderOfPrecedence) {
     // Without a script: OK boxes give IDOK, OK/Cancel boxes IDCANCEL.
-    EXPECT_EQ(MessageBoxA(nullptr, "a", "c", MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(MessageBoxA(nullptr, "a", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxW(nullptr, u"a", u"c", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, u"a", u"c", MB_OKCANCEL), IDCANCEL);
     // Scripted answers are taken in order.
     Machine().answers = {IDOK, IDCANCEL};
-    EXPECT_EQ(MessageBoxA(nullptr, "a", "c", MB_OKCANCEL), IDOK);
-    EXPECT_EQ(MessageBoxA(nullptr, "a", "c", MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(MessageBoxA(nullptr, "a", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxW(nullptr, u"a", u"c", MB_OKCANCEL), IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, u"a", u"c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxW(nullptr, u"a", u"c", MB_OKCANCEL), IDCANCEL);
     // A handler overrides the queue.
     Machine().answers = {IDCANCEL};
     Machine().onMessageBox = [](const machine::MessageBoxRecord& box) {
         return box.text == "again" ? IDOK : IDCANCEL;
     };
-    EXPECT_EQ(MessageBoxA(nullptr, "again", "c", MB_OKCANCEL), IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, u"again", u"c", MB_OKCANCEL), IDOK);
     EXPECT_EQ(Machine().answers.size(), 1u);
     EXPECT_EQ(Machine().boxes.size(), 6u);
 }
@@ -58,6 +58,41 @@ TEST_F(WindowTest, FindWindowMatchesClassAndTitleWithoutRegardToCase) {
     for (const Case& c : cases) {
         EXPECT_EQ(FindWindowA(c.className, c.title), c.expected)
             << (c.title == nullptr ? "(any title)" : c.title);
+    }
+}
+
+// The title a search names meets a window's title where both were read in
+// the same way: ANSI window and FindWindowA, Unicode window and FindWindowW,
+// or either way where the ANSI code page is 932 or the title is ASCII.
+TEST_F(WindowTest, TitlesMeetWhereTheyWereReadInTheSameCodePage) {
+    const struct Case {
+        UINT ansiCodePage;
+        bool unicodeWindow;
+        bool wideSearch;
+        bool ascii;
+        bool found;
+    } cases[] = {
+        {932, false, false, false, true},  {932, false, true, false, true},
+        {932, true, false, false, true},   {932, true, true, false, true},
+        {1252, false, false, false, true}, {1252, false, true, false, false},
+        {1252, true, false, false, false}, {1252, true, true, false, true},
+        {936, true, false, false, false},  {936, true, true, false, true},
+        {936, false, true, false, false},  {1252, true, false, true, true},
+        {1252, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        Machine().windows.clear();
+        Machine().ansiCodePage = c.ansiCodePage;
+        const std::string title = c.ascii ? "Starlight 1.01" : "星空の約束 アップデート 1.01";
+        const std::u16string wideTitle =
+            c.ascii ? u"Starlight 1.01" : u"星空の約束 アップデート 1.01";
+        const HWND window = Machine().AddWindow("#32770", title, c.unicodeWindow);
+        const HWND found = c.wideSearch ? FindWindowW(MAKEINTRESOURCEW(0x8002), wideTitle.c_str())
+                                        : FindWindowA(MAKEINTATOM(0x8002), title.c_str());
+        EXPECT_EQ(found, c.found ? window : nullptr)
+            << "code page " << c.ansiCodePage << (c.unicodeWindow ? ", Unicode" : ", ANSI")
+            << " window, " << (c.wideSearch ? "FindWindowW" : "FindWindowA")
+            << (c.ascii ? ", ASCII title" : "");
     }
 }
 

@@ -285,7 +285,7 @@ void RunDialog(void (*action)(HWND)) {
     }
     M().dialogTemplates[101] = dialog;
     DialogAction = action;
-    ASSERT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, ServiceDialog, 0), 0);
+    ASSERT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(101), nullptr, ServiceDialog, 0), 0);
 }
 
 TEST(SetInfoText, FormatsOnceIntoControl1001) {

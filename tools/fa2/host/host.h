@@ -11,6 +11,12 @@
 // that names outside the ANSI code page survive).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+// fa2 writes UTF-8 to std::cout, std::cerr and std::clog. On Windows a
+// stream that is a console is shown as UTF-16 (WriteConsoleW), whatever the
+// console's code page; one redirected to a file or a pipe gets the UTF-8
+// bytes, as on POSIX, where this does nothing. Called once, first.
+void UseUtf8Output();
+
 // The path of a UTF-8 file name (the form of every name fa2 takes and
 // prints; std::filesystem::path::string() gives it back). On Windows a
 // path made from a plain std::string would read it in the C locale instead.

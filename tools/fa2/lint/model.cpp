@@ -83,7 +83,7 @@ std::vector<std::string> SectionKeys(const char* section) {
     for (;;) {
         std::fill(buffer.begin(), buffer.end(), '\0');
         const DWORD size = static_cast<DWORD>(buffer.size());
-        count = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), size, UpdateIniPath);
+        count = GetPrivateProfileBytes(section, nullptr, "", buffer.data(), size, UpdateIniPath);
         if (count + 2 < size || buffer.size() >= LargestKeyListBytes) {
             break;
         }

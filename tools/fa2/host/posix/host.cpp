@@ -8,6 +8,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+void UseUtf8Output() {}
+
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(utf8);
 }
