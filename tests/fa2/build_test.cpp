@@ -251,13 +251,24 @@ TEST_F(BuildTest, RefusalsNameTheCauseAndLeaveTheOutputAlone) {
              return std::vector<std::string>{folder, "--stub", test.SaveStub()};
          },
          {"(UPDATE.INI): GameTitle: error:", "lint found errors (above); nothing written"}},
-        {"subfolder",
+        {"one name in two folders",
          [](BuildTest& test) {
              const std::string folder = test.MakeFolder(DemoFiles);
              std::filesystem::create_directories(test.Path("update") / "sub");
+             WriteBytes(test.Path("update") / "sub" / "b.txt", Bytes("again"));
              return std::vector<std::string>{folder, "--stub", test.SaveStub()};
          },
-         {"update/sub: is a subfolder", "1 entry cannot be a member"}},
+         {"update/sub/b.txt: the member name \"b.txt\" is already taken by ", "update/b.txt\n"}},
+        {"a link to a folder",
+         [](BuildTest& test) {
+             const std::string folder = test.MakeFolder(DemoFiles);
+             std::filesystem::create_directories(test.Path("elsewhere"));
+             std::filesystem::create_directory_symlink("../elsewhere",
+                                                       test.Path("update") / "linked");
+             return std::vector<std::string>{folder, "--stub", test.SaveStub()};
+         },
+         {"update/linked: is a link to a folder, which fa2 does not follow",
+          "1 entry cannot be a member"}},
         {"long and unconvertible names",
          [](BuildTest& test) {
              const std::string folder = test.MakeFolder(DemoFiles);

@@ -1,5 +1,6 @@
 // fa2 diff, run as a user runs it, on two versions of a made-up game.
 #include "tests/fa2/tool_runner.h"
+#include "tests/support/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,21 @@ TEST_F(DiffTest, WritesTheUpdateThatTurnsOldIntoNewForEveryVariant) {
         EXPECT_EQ(ReadBytes(Path("OUT") / file), ReadBytes(Path("NEW") / file)) << file;
     }
     EXPECT_FALSE(fs::exists(Path("OUT/README.TXT")));
+
+    // The path an author takes from there: lint finds nothing, and build
+    // makes the update of OUT's files, each named by its base name.
+    const ToolResult linted = Run({"lint", "OUT", "--setup", "NEW/SETUP.INI", "--strict"});
+    EXPECT_EQ(linted.exitCode, 0) << linted.err;
+    EXPECT_EQ(linted.err, "");
+    petest::TestImageOptions stub;
+    stub.resources = petest::ProgramResources();
+    WriteBytes(Path("stub.exe"), petest::BuildTestImage(stub));
+    const ToolResult built = Run({"build", "UPDATE.EXE", "OUT", "--stub", "stub.exe"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_EQ(ListedNames("UPDATE.EXE"),
+              (std::vector<std::string>{"UPDATE.INI", "GAME.EXE", "NEWS.TXT", "OP.MPG", "SCENE.PAK",
+                                        "VOICE.PAK"}));
 }
 
 struct Refusal {

@@ -786,18 +786,21 @@ TEST_F(LintTest, StrictFailsOnWarnings) {
 // rest is checked as the package fa2 build would make without them.
 TEST_F(LintTest, AFolderNamesItsFilesThatCannotBeMembersAndChecksTheRest) {
     const std::filesystem::path folder = Path("update");
-    std::filesystem::create_directories(folder / "SUB");
+    std::filesystem::create_directories(folder / "DIR");
+    std::filesystem::create_directories(Path("elsewhere"));
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "SUB");
     WriteBytes(folder / "UPDATE.INI",
                Bytes("[SETUP]\r\nCompanyName=H\r\nGameTitle=T\r\nGameClass=C\r\n[UPDATE]\r\n"
                      "RequiredDiskSpace=10\r\nUpdateFile00=A.DAT\r\nUpdateFile01=a:b.dat\r\n"));
-    for (const char* name : {"A.DAT", "a.dat", "a:b.dat", "ABCDEFGHIJKLMNO.DAT", "bad\xFF.dat"}) {
+    for (const char* name :
+         {"A.DAT", "a.dat", "a:b.dat", "ABCDEFGHIJKLMNO.DAT", "bad\xFF.dat", "DIR/x:y.dat"}) {
         WriteBytes(folder / name, Bytes("0123456789"));
     }
     const ToolResult result = Run({"lint", "update"});
     EXPECT_EQ(result.exitCode, 1);
     // The names in byte order, shown as UTF-8 with other bytes escaped.
-    const std::vector<std::string> refused = {"ABCDEFGHIJKLMNO.DAT", "SUB", "a.dat", "a:b.dat",
-                                              "bad\\xFF.dat"};
+    const std::vector<std::string> refused = {
+        "ABCDEFGHIJKLMNO.DAT", "DIR/x:y.dat", "SUB", "a.dat", "a:b.dat", "bad\\xFF.dat"};
     std::istringstream lines(result.err);
     std::string line;
     for (const std::string& name : refused) {

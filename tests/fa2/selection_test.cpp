@@ -57,7 +57,6 @@ TEST_F(SelectionTest, TheUsualClutterIsLeftOutInOneLine) {
     const ToolResult kept =
         Run({"build", "out.exe", folder, "--stub", "stub.exe", "--no-default-excludes"});
     EXPECT_EQ(kept.exitCode, 1);
-    EXPECT_NE(kept.err.find("fa2: update/.git: is a subfolder"), std::string::npos) << kept.err;
     EXPECT_NE(kept.err.find("\".UPDATE.INI.swp\" takes 15 bytes"), std::string::npos) << kept.err;
 }
 

@@ -155,9 +155,11 @@ void AddBuildCommand(CLI::App& app) {
         app.add_subcommand("build", "Make UPDATE.EXE from a folder or a package and a stub.");
     command->footer(
         std::string("SOURCE is a folder, a package or an UPDATE.EXE. From a folder every regular "
-                    "file becomes a member, UPDATE.INI first, then the rest in byte order of "
-                    "their code page 932 names, named and stamped as fa2 create does; "
-                    "subfolders and names that cannot be members are refused. ") +
+                    "file, in subfolders too, becomes a member named by its base name (as the "
+                    "updater names the member an entry's path ends in), UPDATE.INI first, then "
+                    "the rest in byte order of their code page 932 names, stamped as fa2 create "
+                    "does; a name taken twice, a link to a folder and names that cannot be "
+                    "members are refused. ") +
         SelectionHelp() +
         " The stub is checked as fa2 test checks an UPDATE.EXE: PE32 (or PE32+, the 64-bit test "
         "build), the Windows GUI subsystem, dialog 101, the manifest, no package yet and no "

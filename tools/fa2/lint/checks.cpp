@@ -167,7 +167,11 @@ std::vector<LintFinding> CheckEncodings(const UpdateModel& model) {
 std::vector<LintFinding> CheckRefusedFiles(const UpdateModel& model) {
     std::vector<LintFinding> findings;
     for (const RefusedFile& file : model.refusedFiles) {
-        const std::string name = PathFromUtf8(file.path).filename().string();
+        // Named from the folder, so that a file of a subfolder shows where.
+        const std::filesystem::path path = PathFromUtf8(file.path);
+        const std::filesystem::path relative =
+            path.lexically_relative(PathFromUtf8(model.packageLabel));
+        const std::string name = Utf8FromPath(relative.empty() ? path.filename() : relative);
         findings.push_back(Finding(model.packageLabel, Text("file \"", EscapedUtf8(name), "\""),
                                    Text(EscapedUtf8(file.problem),
                                         ": fa2 build refuses the folder; fa2 lint checks the rest"),

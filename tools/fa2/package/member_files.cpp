@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -213,40 +214,51 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
 std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
                                           const MemberSelection& selection,
                                           std::vector<RefusedFile>* refusedFiles) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(PathFromUtf8(folder), error);
-    if (error) {
-        throw ToolError(folder, "cannot read the folder: " + error.message());
-    }
     Selector selector(selection, folder);
     std::vector<std::pair<HostName, std::string>> files;
     size_t refused = 0;
-    for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string path = Utf8FromPath(entry.path());
-        HostName name = ReadHostName(Utf8FromPath(entry.path().filename()));
-        if (selector.LeavesOut(path, name.text, name.text)) {
-            continue;
+    // Subfolders are walked too (a member is named by its file's base name,
+    // as the updater names the member an entry's path ends in); a link to a
+    // folder is not followed.
+    std::vector<std::filesystem::path> folders = {PathFromUtf8(folder)};
+    while (!folders.empty()) {
+        const std::filesystem::path walked = folders.back();
+        folders.pop_back();
+        std::error_code error;
+        std::filesystem::directory_iterator entries(walked, error);
+        if (error) {
+            throw ToolError(Utf8FromPath(walked), "cannot read the folder: " + error.message());
         }
-        std::error_code statusError;
-        const std::filesystem::file_status status = entry.status(statusError);
-        std::string problem;
-        if (std::filesystem::is_directory(status)) {
-            problem = "is a subfolder; a package holds files only";
-        } else if (!std::filesystem::is_regular_file(status)) {
-            problem = "is not a regular file";
-        } else {
-            problem = name.problem;
+        for (const std::filesystem::directory_entry& entry : entries) {
+            const std::string path = Utf8FromPath(entry.path());
+            HostName name = ReadHostName(Utf8FromPath(entry.path().filename()));
+            if (selector.LeavesOut(path, name.text, name.text)) {
+                continue;
+            }
+            std::error_code statusError;
+            const std::filesystem::file_status status = entry.status(statusError);
+            std::string problem;
+            if (std::filesystem::is_directory(status) && entry.is_symlink(statusError)) {
+                problem = "is a link to a folder, which fa2 does not follow";
+            } else if (std::filesystem::is_directory(status)) {
+                folders.push_back(entry.path());
+                continue;
+            } else if (!std::filesystem::is_regular_file(status)) {
+                problem = "is not a regular file";
+            } else {
+                problem = name.problem;
+            }
+            if (!problem.empty() && refusedFiles != nullptr) {
+                refusedFiles->push_back({path, problem});
+                continue;
+            }
+            if (!problem.empty()) {
+                PrintProblem(path, problem);
+                ++refused;
+                continue;
+            }
+            files.emplace_back(std::move(name), path);
         }
-        if (!problem.empty() && refusedFiles != nullptr) {
-            refusedFiles->push_back({path, problem});
-            continue;
-        }
-        if (!problem.empty()) {
-            PrintProblem(path, problem);
-            ++refused;
-            continue;
-        }
-        files.emplace_back(std::move(name), path);
     }
     if (refused != 0) {
         throw ToolError(folder, std::to_string(refused) +
@@ -259,7 +271,9 @@ std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
         if (aFirst != bFirst) {
             return aFirst;
         }
-        return a.first.member < b.first.member; // char_traits<char> compares bytes as unsigned
+        // char_traits<char> compares bytes as unsigned; the path orders one
+        // name in two folders.
+        return std::tie(a.first.member, a.second) < std::tie(b.first.member, b.second);
     });
     std::vector<MemberFile> members = MemberFiles(files, selector, refusedFiles);
     selector.Report();

@@ -57,12 +57,13 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
                                         const MemberSelection& selection, const std::string& label,
                                         std::vector<RefusedFile>* refused = nullptr);
 
-// The regular files of a folder as members, in member order: "UPDATE.INI"
-// first, then the rest in byte order of their code page 932 names; left
-// out and stored as PlanMemberFiles says. Refuses (each offender named on
-// stderr, then ToolError) subfolders, other kinds of entries, and names that
-// cannot be members; with refused, puts them there instead and leaves them
-// out.
+// The regular files of a folder and its subfolders as members, named by
+// their base names, in member order: "UPDATE.INI" first, then the rest in
+// byte order of their code page 932 names; left out and stored as
+// PlanMemberFiles says. Refuses (each offender named on stderr, then
+// ToolError) links to folders, other kinds of entries, names that cannot be
+// members, and a name taken twice; with refused, puts them there instead and
+// leaves them out.
 std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
                                           const MemberSelection& selection,
                                           std::vector<RefusedFile>* refused = nullptr);
