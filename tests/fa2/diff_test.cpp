@@ -186,6 +186,33 @@ TEST_F(DiffTest, AnOutputFolderInsideNewIsNotCompared) {
     EXPECT_NE(result.out.find("1 UpdateFile entries"), std::string::npos) << result.out;
 }
 
+TEST_F(DiffTest, ExcludesAndTheUsualClutterAreLeftOutOfBothTrees) {
+    LayBoth({{"GAME.EXE", "game 1.1"},
+             {"Thumbs.db", "new thumbnails"},
+             {"MOVIE/Thumbs.db", "thumbnails"},
+             {"SAVE/SLOT1.DAT", "a player's save"},
+             {"README.TXT~", "backup"}});
+    WriteBytes(Path("OLD/MOVIE/Thumbs.db"), Bytes("old thumbnails"));
+    const ToolResult result =
+        Run({"diff", "OLD", "NEW", "OUT", "--exclude", "save", "--exclude", "*.bak", "--verify"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "fa2: NEW: left out as clutter: MOVIE/Thumbs.db, README.TXT~, Thumbs.db "
+                          "(--no-default-excludes keeps such files)\n"
+                          "fa2: NEW: warning: --exclude '*.bak' matches nothing\n");
+    EXPECT_EQ(result.out.find("SAVE"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Thumbs"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 UpdateFile entries"), std::string::npos) << result.out;
+
+    // Kept, the clutter is compared as any file is: here it stops the diff.
+    const ToolResult kept = Run({"diff", "OLD", "NEW", "KEPT", "--no-default-excludes"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_NE(kept.err.find("fa2: NEW: \"Thumbs.db\" and \"MOVIE/Thumbs.db\" are members of one "
+                            "name: package names have no folders\n"),
+              std::string::npos)
+        << kept.err;
+    EXPECT_FALSE(fs::exists(Path("KEPT")));
+}
+
 // The replay tells an update that turns OLD into something else: OLD has a
 // folder where NEW has a file, which the updater cannot write over.
 TEST_F(DiffTest, VerifyTellsAnUpdateThatTheUpdaterCannotApply) {

@@ -6,6 +6,8 @@
 #include "tools/fa2/diff/update_folder.h"
 #include "tools/fa2/diff/update_from_diff.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/package/member_name.h"
+#include "tools/fa2/package/member_selection.h"
 #include "tools/fa2/program/missing_key_quiet.h"
 #include "tools/fa2/program/program_boxes.h"
 #include "tools/fa2/program/program_files.h"
@@ -29,6 +31,7 @@ struct DiffOptions {
     std::string versionLabel;
     bool verbose = false;
     bool verify = false;
+    MemberSelection selection; // --exclude and --no-default-excludes
 };
 
 fs::path Folder(const std::string& given) {
@@ -81,14 +84,21 @@ void RunDiff(const DiffOptions& options) {
     // OUT itself is never compared, wherever it is.
     const std::string outInOld = Inside(oldRoot, out);
     const std::string outInNew = Inside(newRoot, out);
+    MemberSelector selector(options.selection, options.newFolder);
     const PathFilter excluded = [&](const std::string& relative) {
-        return relative == outInOld || relative == outInNew;
+        if (relative == outInOld || relative == outInNew) {
+            return true;
+        }
+        const fs::path path = PathFromUtf8(relative);
+        return selector.LeavesOut(relative, ReadHostName(Utf8FromPath(path.filename())).text,
+                                  relative);
     };
 
     StartProgramRun();
     const ScratchDrive scratch;
     LoadNewSetup(newRoot, options.newFolder, scratch);
     const std::vector<FileChange> changes = CompareTrees(oldRoot, newRoot, excluded);
+    selector.Report();
     const UpdateFromDiff update = MakeUpdateFromDiff(
         changes, options.versionLabel, options.newFolder, [&](const std::string& folder) {
             std::error_code error;
@@ -157,7 +167,9 @@ void AddDiffCommand(CLI::App& app) {
         "OLD (an update cannot delete a file), and with --verbose SAME; then a summary. Refused "
         "with the reason: more than 16 entries, a member name over 14 bytes, two files with one "
         "name in different folders (package names have no folders), a file in a folder that OLD "
-        "lacks (the updater makes no folders), no SETUP.INI in NEW. "
+        "lacks (the updater makes no folders), no SETUP.INI in NEW. --exclude and the clutter "
+        "left out by default work as in fa2 build, on the names of files and folders of both "
+        "trees (with --no-default-excludes, give it to fa2 build too). "
         "--verify replays the update with the updater's own code over a copy of OLD for every "
         "install variant and checks that each file the variant installs is NEW's and every other "
         "OLD's. Exits 1 when the update cannot be made or the replay differs.");
@@ -168,6 +180,7 @@ void AddDiffCommand(CLI::App& app) {
     command->add_option("OUT", options->out, "the folder to write (new, or empty)")->required();
     command->add_option("--version-label", options->versionLabel,
                         "InstallVersion: the version the updater's window title shows");
+    AddExcludeOptions(*command, options->selection);
     command->add_flag("--verbose", options->verbose, "list the files that are the same too");
     command->add_flag("--verify", options->verify,
                       "replay the update over a copy of OLD for every install variant");

@@ -54,6 +54,13 @@ class InstallCopy {
     fs::path folder_;
 };
 
+// Exactly the files that diff wrote: its excludes are already applied.
+MemberSelection AllWritten() {
+    MemberSelection selection;
+    selection.defaultExcludes = false;
+    return selection;
+}
+
 // The package that fa2 build makes of OUT: UPDATE.INI, then the files.
 std::vector<uint8_t> PackageOf(const fs::path& out, const UpdateFromDiff& update) {
     std::vector<std::string> files = {Utf8FromPath(out / UpdateIniName)};
@@ -61,8 +68,8 @@ std::vector<uint8_t> PackageOf(const fs::path& out, const UpdateFromDiff& update
         files.push_back(Utf8FromPath(out / PathFromUtf8(file.relative)));
     }
     PackageBytes package;
-    WriteMemberFiles(Utf8FromPath(out), PlanMemberFiles(files, {}, Utf8FromPath(out)), package,
-                     nullptr, false, {});
+    WriteMemberFiles(Utf8FromPath(out), PlanMemberFiles(files, AllWritten(), Utf8FromPath(out)),
+                     package, nullptr, false, {});
     return std::move(package.bytes);
 }
 

@@ -4,7 +4,7 @@
 #include "tools/fa2/host/file_times.h"
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/package/member_name.h"
-#include "tools/fa2/package/name_pattern.h"
+#include "tools/fa2/package/member_selection.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/progress.h"
 
@@ -17,103 +17,6 @@
 
 namespace {
 
-// A pattern and whether it has matched anything yet.
-struct CountedPattern {
-    NamePattern pattern;
-    bool matched = false;
-};
-
-std::vector<CountedPattern> Patterns(const std::vector<std::string>& texts) {
-    std::vector<CountedPattern> patterns;
-    for (const std::string& text : texts) {
-        patterns.push_back({NamePattern(text)});
-    }
-    return patterns;
-}
-
-bool MatchAny(std::vector<CountedPattern>& patterns, const std::string& name) {
-    bool any = false;
-    for (CountedPattern& counted : patterns) {
-        if (counted.pattern.Matches(name)) {
-            counted.matched = true;
-            any = true;
-        }
-    }
-    return any;
-}
-
-std::string Joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) {
-        text += text.empty() ? "" : ", ";
-        text += item;
-    }
-    return text;
-}
-
-// Applies a MemberSelection to one run's entries, then says what it left
-// out and which patterns matched nothing.
-class Selector {
-  public:
-    Selector(const MemberSelection& selection, std::string label)
-        : label_(std::move(label)), excludes_(Patterns(selection.excludes)),
-          clutter_(
-              Patterns(selection.defaultExcludes ? DefaultExcludes() : std::vector<std::string>{})),
-          stores_(Patterns(selection.stores)) {
-        std::error_code error;
-        if (!selection.output.empty() &&
-            std::filesystem::exists(PathFromUtf8(selection.output), error)) {
-            output_ = PathFromUtf8(selection.output);
-        }
-    }
-
-    // Whether the entry at path, called name (as text), stays out; the
-    // output is said at once, clutter in one line by Report.
-    bool LeavesOut(const std::string& path, const std::string& name, const std::string& shown) {
-        std::error_code error;
-        if (!output_.empty() && std::filesystem::equivalent(PathFromUtf8(path), output_, error)) {
-            PrintProblem(path, "left out: it is the output being written");
-            return true;
-        }
-        if (MatchAny(excludes_, name)) {
-            return true;
-        }
-        if (MatchAny(clutter_, name)) {
-            clutterLeft_.push_back(shown);
-            return true;
-        }
-        return false;
-    }
-
-    bool Stored(const std::string& name) { return MatchAny(stores_, name); }
-
-    void Report() {
-        if (!clutterLeft_.empty()) {
-            std::sort(clutterLeft_.begin(), clutterLeft_.end());
-            PrintProblem(label_, "left out as clutter: " + Joined(clutterLeft_) +
-                                     " (--no-default-excludes keeps such files)");
-        }
-        for (const CountedPattern& exclude : excludes_) {
-            if (!exclude.matched) {
-                PrintWarning(label_, "--exclude '" + exclude.pattern.Text() + "' matches nothing");
-            }
-        }
-        for (const CountedPattern& store : stores_) {
-            if (!store.matched) {
-                PrintWarning(label_, "--store '" + store.pattern.Text() + "' matches no member");
-            }
-        }
-    }
-
-  private:
-    std::string label_;
-    std::filesystem::path output_; // empty when there is no output file yet
-    std::vector<CountedPattern> excludes_;
-    std::vector<CountedPattern> clutter_;
-    std::vector<CountedPattern> stores_;
-    std::vector<std::string> clutterLeft_;
-};
-
 // The base name of a path as the host gives its bytes.
 std::string BaseName(const std::string& path) {
     return Utf8FromPath(PathFromUtf8(path).filename());
@@ -122,7 +25,7 @@ std::string BaseName(const std::string& path) {
 // The files (already selected) as members, in this order.
 // A name already taken goes to refused when it is given, else throws.
 std::vector<MemberFile> MemberFiles(const std::vector<std::pair<HostName, std::string>>& files,
-                                    Selector& selector, std::vector<RefusedFile>* refused) {
+                                    MemberSelector& selector, std::vector<RefusedFile>* refused) {
     std::vector<MemberFile> members;
     for (const auto& [name, file] : files) {
         const auto taken = std::find_if(members.begin(), members.end(), [&](const MemberFile& m) {
@@ -153,48 +56,10 @@ std::vector<MemberFile> MemberFiles(const std::vector<std::pair<HostName, std::s
 
 } // namespace
 
-const std::vector<std::string>& DefaultExcludes() {
-    static const std::vector<std::string> patterns = {
-        "Thumbs.db", "ehthumbs.db", "desktop.ini", ".DS_Store", "._*", ".git",
-        ".svn",      "*~",          ".*.swp",      "#*#",       ".#*"};
-    return patterns;
-}
-
-std::string SelectionHelp() {
-    return "A member is named by its file's base name in code page 932, at most 14 bytes: a "
-           "UTF-8 name is converted, a name that is not UTF-8 but Shift-JIS (a folder unpacked "
-           "from an archive made on Japanese Windows) is taken byte for byte, and any other "
-           "name is refused. --exclude and --store patterns ('*', '?', [...]) match names "
-           "without regard to case, as the updater matches member names ('*.pak' matches "
-           "DATA.PAK); '?' and [...] stand for one byte, and a pattern that matches nothing is "
-           "a warning. Left out by default, in one line that says what: " +
-           Joined(DefaultExcludes()) +
-           " (--no-default-excludes keeps them). The output itself is never a member: found "
-           "among the inputs, it is left out with a line that says so.";
-}
-
-void AddSelectionOptions(CLI::App& command, MemberSelection& selection) {
-    command
-        .add_option("--exclude", selection.excludes,
-                    "leave out files (and, in a folder, subfolders) whose name matches PATTERN, "
-                    "without regard to case (repeatable)")
-        ->type_name("PATTERN")
-        ->allow_extra_args(false);
-    command.add_flag_function(
-        "--no-default-excludes", [&selection](std::int64_t) { selection.defaultExcludes = false; },
-        "keep what is left out by default: " + Joined(DefaultExcludes()));
-    command
-        .add_option("--store", selection.stores,
-                    "store members whose name matches PATTERN uncompressed, without regard to "
-                    "case (repeatable)")
-        ->type_name("PATTERN")
-        ->allow_extra_args(false);
-}
-
 std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
                                         const MemberSelection& selection, const std::string& label,
                                         std::vector<RefusedFile>* refused) {
-    Selector selector(selection, label);
+    MemberSelector selector(selection, label);
     std::vector<std::pair<HostName, std::string>> taken;
     for (const std::string& file : files) {
         HostName name = ReadHostName(BaseName(file));
@@ -214,7 +79,7 @@ std::vector<MemberFile> PlanMemberFiles(const std::vector<std::string>& files,
 std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
                                           const MemberSelection& selection,
                                           std::vector<RefusedFile>* refusedFiles) {
-    Selector selector(selection, folder);
+    MemberSelector selector(selection, folder);
     std::vector<std::pair<HostName, std::string>> files;
     size_t refused = 0;
     // Subfolders are walked too (a member is named by its file's base name,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/package_writer.h"
+#include "tools/fa2/package/member_selection.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,25 +11,6 @@
 #include <vector>
 
 class Progress;
-
-// Which files go in and how they are stored.
-struct MemberSelection {
-    std::vector<std::string> excludes; // --exclude: names left out
-    bool defaultExcludes = true;       // leave out DefaultExcludes() too
-    std::vector<std::string> stores;   // --store: members stored uncompressed
-    std::string output;                // the file being written: never a member
-};
-
-// What is left out unless --no-default-excludes: the clutter that file
-// browsers, editors and version control leave in a folder.
-const std::vector<std::string>& DefaultExcludes();
-
-// How files become members and which go in, for the help of create and
-// build.
-std::string SelectionHelp();
-
-// --exclude, --no-default-excludes and --store, which create and build share.
-void AddSelectionOptions(CLI::App& command, MemberSelection& selection);
 
 // A file on the host as a member; its bytes are read when it is compressed.
 struct MemberFile {
