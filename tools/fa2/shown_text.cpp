@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at bytes[at], or 0.
-size_t SequenceLength(std::string_view bytes, size_t at) {
+size_t Utf8SequenceLength(std::string_view bytes, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) {
@@ -40,6 +37,8 @@ size_t SequenceLength(std::string_view bytes, size_t at) {
     return length;
 }
 
+namespace {
+
 void AppendEscaped(std::string& out, unsigned char byte) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", byte);
@@ -52,7 +51,7 @@ std::string Shown(std::string_view bytes, bool escapeControls) {
     size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        const size_t length = SequenceLength(bytes, at);
+        const size_t length = Utf8SequenceLength(bytes, at);
         if (length == 0 || (escapeControls && (byte < 0x20 || byte == 0x7F))) {
             AppendEscaped(out, byte);
             ++at;
@@ -69,7 +68,7 @@ std::string Shown(std::string_view bytes, bool escapeControls) {
 bool IsUtf8(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
-        const size_t length = SequenceLength(bytes, at);
+        const size_t length = Utf8SequenceLength(bytes, at);
         if (length == 0) {
             return false;
         }

@@ -2,8 +2,14 @@
 // file name or a package holds.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The length of the well-formed UTF-8 sequence at bytes[at] (at < size),
+// or 0: the range the second byte must lie in excludes overlong forms,
+// surrogates and code points past U+10FFFF.
+size_t Utf8SequenceLength(std::string_view bytes, size_t at);
 
 // The bytes are well-formed UTF-8: no stray or missing continuation bytes,
 // no overlong forms, no surrogates, nothing past U+10FFFF.

@@ -104,13 +104,4 @@ TEST(TextEncoding, MarksAndUtf16HideTheKeys) {
     }
 }
 
-// Names shown in messages: valid UTF-8 as it is, other bytes and control
-// characters escaped.
-TEST(TextEncoding, EscapedUtf8) {
-    EXPECT_EQ(EscapedUtf8(Utf8(u8"表 a.dat")), Utf8(u8"表 a.dat"));
-    EXPECT_EQ(EscapedUtf8("bad\xFF.dat"), "bad\\xFF.dat");
-    EXPECT_EQ(EscapedUtf8("a\tb\x7F"), "a\\x09b\\x7F");
-    EXPECT_EQ(EscapedUtf8("\xE6\x9C"), "\\xE6\\x9C");
-}
-
 } // namespace

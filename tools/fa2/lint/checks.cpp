@@ -2,6 +2,7 @@
 
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/program/program_files.h"
+#include "tools/fa2/shown_text.h"
 
 #include "archive/package.h"
 #include "common/messages.h"
@@ -123,7 +124,7 @@ std::optional<LintFinding> EncodingFinding(const std::string& file, const FileEn
         Text("the file is ", TextEncodingName(kind), ", not Shift-JIS (code page 932): ");
     if (kind == TextEncoding::Utf8) {
         problem += Text("the updater reads its bytes as Shift-JIS, so line ",
-                        std::to_string(encoding.line), ", \"", EscapedUtf8(encoding.lineText),
+                        std::to_string(encoding.line), ", \"", ShownName(encoding.lineText),
                         "\", reads as ", Quoted(encoding.lineText),
                         "; save it as Shift-JIS (code page 932)");
     } else {
@@ -172,8 +173,8 @@ std::vector<LintFinding> CheckRefusedFiles(const UpdateModel& model) {
         const std::filesystem::path relative =
             path.lexically_relative(PathFromUtf8(model.packageLabel));
         const std::string name = Utf8FromPath(relative.empty() ? path.filename() : relative);
-        findings.push_back(Finding(model.packageLabel, Text("file \"", EscapedUtf8(name), "\""),
-                                   Text(EscapedUtf8(file.problem),
+        findings.push_back(Finding(model.packageLabel, Text("file \"", ShownName(name), "\""),
+                                   Text(ShownName(file.problem),
                                         ": fa2 build refuses the folder; fa2 lint checks the rest"),
                                    true, {FindingGroup::FolderFiles}));
     }

@@ -1,5 +1,7 @@
 #include "tools/fa2/lint/text_encoding.h"
 
+#include "tools/fa2/shown_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,42 +58,10 @@ TextEncoding Utf16WithoutMark(std::string_view bytes) {
 
 } // namespace
 
-size_t Utf8CharLength(std::string_view bytes, size_t at) {
-    const uint8_t lead = Byte(bytes, at);
-    if (lead < 0x80) {
-        return 1;
-    }
-    size_t length = 0;
-    uint8_t secondLow = 0x80;
-    uint8_t secondHigh = 0xBF;
-    if (InRange(lead, 0xC2, 0xDF)) {
-        length = 2;
-    } else if (InRange(lead, 0xE0, 0xEF)) {
-        length = 3;
-        secondLow = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
-        secondHigh = lead == 0xED ? 0x9F : 0xBF; // no surrogate
-    } else if (InRange(lead, 0xF0, 0xF4)) {
-        length = 4;
-        secondLow = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
-        secondHigh = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (bytes.size() - at < length || !InRange(Byte(bytes, at + 1), secondLow, secondHigh)) {
-        return 0;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (!InRange(Byte(bytes, at + i), 0x80, 0xBF)) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 bool IsUtf8WithNonAscii(std::string_view bytes) {
     bool nonAscii = false;
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = Utf8CharLength(bytes, at);
+        const size_t length = Utf8SequenceLength(bytes, at);
         if (length == 0) {
             return false;
         }
@@ -168,22 +138,4 @@ const char* TextEncodingName(TextEncoding encoding) {
 
 bool HidesKeys(TextEncoding encoding) {
     return encoding != TextEncoding::ShiftJis && encoding != TextEncoding::Utf8;
-}
-
-std::string EscapedUtf8(std::string_view bytes) {
-    std::string shown;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t length = Utf8CharLength(bytes, at);
-        const uint8_t byte = Byte(bytes, at);
-        if (length == 0 || byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-            ++at;
-            continue;
-        }
-        shown.append(bytes.substr(at, length));
-        at += length;
-    }
-    return shown;
 }

@@ -26,11 +26,6 @@ enum class TextEncoding {
 // Shift-JIS.
 TextEncoding DetectTextEncoding(std::string_view bytes);
 
-// The length of the UTF-8 character at bytes[at] (at < size), 1 to 4; 0
-// when it is not one: no overlong form, no surrogate, nothing beyond
-// U+10FFFF.
-size_t Utf8CharLength(std::string_view bytes, size_t at);
-
 // Valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF)
 // that holds a character outside ASCII.
 bool IsUtf8WithNonAscii(std::string_view bytes);
@@ -50,7 +45,3 @@ const char* TextEncodingName(TextEncoding encoding);
 // the ones written (the mark joins the first line; UTF-16 puts a NUL byte
 // into every ASCII character).
 bool HidesKeys(TextEncoding encoding);
-
-// Host text (a file name) for a message: valid UTF-8 as it is, every other
-// byte and every control character as \xNN.
-std::string EscapedUtf8(std::string_view bytes);
