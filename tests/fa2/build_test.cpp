@@ -83,6 +83,65 @@ TEST_F(BuildTest, TheSameInputsGiveTheSameBytesAndAPackageGivesThemToo) {
     EXPECT_EQ(ReadBytes(Path("one.exe")), ReadBytes(Path("three.exe")));
 }
 
+// SOURCE_DATE_EPOCH for one scope of a test (each test runs in a process of
+// its own; fa2 inherits the environment).
+class SourceDateEpoch {
+  public:
+    explicit SourceDateEpoch(const char* value) { setenv("SOURCE_DATE_EPOCH", value, 1); }
+    ~SourceDateEpoch() { unsetenv("SOURCE_DATE_EPOCH"); }
+};
+
+TEST_F(BuildTest, SourceDateEpochOrMtimeGiveTwoCheckoutsTheSameBytes) {
+    // Two checkouts of one update: the same bytes, other modification times.
+    const std::string first = MakeFolder(DemoFiles);
+    std::filesystem::rename(first, Path("checkout1"));
+    MakeFolder(DemoFiles);
+    std::filesystem::rename(Path("update"), Path("checkout2"));
+    for (const auto& [name, content] : DemoFiles) {
+        SetModificationTime(Path("checkout1") / name, {1800000000, 123});
+        SetModificationTime(Path("checkout2") / name, {1800000100, 456});
+    }
+    // A file older than the time keeps its own.
+    SetModificationTime(Path("checkout1") / "b.txt", {946684799, 0});
+    SetModificationTime(Path("checkout2") / "b.txt", {946684799, 0});
+    SaveStub();
+    {
+        const SourceDateEpoch epoch("1700000000");
+        const ToolResult built = Run({"build", "one.exe", "checkout1", "--stub", "stub.exe"});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+    }
+    const ToolResult again = Run(
+        {"build", "two.exe", "checkout2", "--stub", "stub.exe", "--mtime", "2023-11-14T22:13:20Z"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::vector<uint8_t> one = ReadBytes(Path("one.exe"));
+    EXPECT_EQ(one, ReadBytes(Path("two.exe")));
+    // Without either, the files' own times differ.
+    ASSERT_EQ(Run({"build", "three.exe", "checkout2", "--stub", "stub.exe"}).exitCode, 0);
+    EXPECT_NE(one, ReadBytes(Path("three.exe")));
+
+    for (const auto& row : ListRows(Run({"list", "one.exe"}).out)) {
+        EXPECT_EQ(row.at(4), row.at(0) == "b.txt" ? "1999-12-31T23:59:59Z" : "2023-11-14T22:13:20Z")
+            << row.at(0);
+    }
+    // The file header's TimeDateStamp, 8 bytes past "PE\0\0"'s offset.
+    const uint32_t peOffset = one[0x3C] | one[0x3D] << 8 | one[0x3E] << 16 | one[0x3F] << 24;
+    const uint32_t stamp = one[peOffset + 8] | one[peOffset + 9] << 8 | one[peOffset + 10] << 16 |
+                           static_cast<uint32_t>(one[peOffset + 11]) << 24;
+    EXPECT_EQ(stamp, 1700000000u);
+    const ToolResult tested = Run({"test", "one.exe"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+    EXPECT_NE(tested.out.find("image: PE checksum matches"), std::string::npos) << tested.out;
+
+    // A value that is not a time stops the build before anything is written.
+    const SourceDateEpoch wrong("yesterday");
+    const ToolResult refused = Run({"build", "four.exe", "checkout1", "--stub", "stub.exe"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "fa2: SOURCE_DATE_EPOCH: \"yesterday\" is not a time from 1970 to "
+                           "2106: give seconds since 1970 or a UTC time such as "
+                           "2024-05-01T12:34:56Z\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("four.exe")));
+}
+
 TEST_F(BuildTest, AllowLintErrorsBuildsPastThemNamingEach) {
     const std::string folder = MakeFolder(DemoFiles);
     WriteBytes(Path("update") / "UPDATE.INI", Bytes("[SETUP]\r\nCompanyName=X\r\n"));

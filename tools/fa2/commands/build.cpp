@@ -6,6 +6,7 @@
 #include "tools/fa2/lint/lint.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
+#include "tools/fa2/package/reproducible_time.h"
 #include "tools/fa2/pe/update_image.h"
 #include "tools/fa2/shown_text.h"
 
@@ -104,6 +105,7 @@ void RunBuild(const BuildOptions& options) {
 
     MemberSelection selection = options.selection;
     selection.output = options.output;
+    selection.latestTime = ReproducibleTime(selection.mtime);
     const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
     // The checks of fa2 lint, on the package as it will ship.
     const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
@@ -126,7 +128,7 @@ void RunBuild(const BuildOptions& options) {
     std::vector<uint8_t> image;
     std::vector<std::string> notes;
     try {
-        image = BuildUpdateImage(stub, source.package, &notes);
+        image = BuildUpdateImage(stub, source.package, selection.latestTime, &notes);
     } catch (const pe::ImageProblem& problem) {
         throw ToolError(stubPath, problem.what());
     }

@@ -3,6 +3,7 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/output_file.h"
 #include "tools/fa2/package/member_files.h"
+#include "tools/fa2/package/reproducible_time.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,6 +52,7 @@ void RunCreate(const CreateOptions& options) {
     OutputFile file(options.output);
     MemberSelection selection = options.selection;
     selection.output = options.output;
+    selection.latestTime = ReproducibleTime(selection.mtime);
     const std::vector<MemberFile> members =
         PlanMemberFiles(options.files, selection, options.output);
     PackageFileOutput out(file);

@@ -46,7 +46,7 @@ std::vector<MemberFile> MemberFiles(const std::vector<std::pair<HostName, std::s
         }
         MemberFile member;
         member.path = file;
-        member.member.timestamp = FileModificationTime(file);
+        member.member.timestamp = selector.Stamp(FileModificationTime(file));
         member.member.name = name.member;
         member.member.compress = !selector.Stored(name.text);
         members.push_back(std::move(member));

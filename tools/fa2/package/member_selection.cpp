@@ -1,7 +1,9 @@
 #include "tools/fa2/package/member_selection.h"
 
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/file_times.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/package/reproducible_time.h"
 
 #include <algorithm>
 
@@ -58,13 +60,14 @@ void AddSelectionOptions(CLI::App& command, MemberSelection& selection) {
                     "case (repeatable)")
         ->type_name("PATTERN")
         ->allow_extra_args(false);
+    command.add_option("--mtime", selection.mtime, ReproducibleTimeHelp)->type_name("TIME");
 }
 
 MemberSelector::MemberSelector(const MemberSelection& selection, std::string label)
     : label_(std::move(label)), excludes_(Patterns(selection.excludes)),
       clutter_(
           Patterns(selection.defaultExcludes ? DefaultExcludes() : std::vector<std::string>{})),
-      stores_(Patterns(selection.stores)) {
+      stores_(Patterns(selection.stores)), latestTime_(selection.latestTime) {
     std::error_code error;
     if (!selection.output.empty() &&
         std::filesystem::exists(PathFromUtf8(selection.output), error)) {
@@ -111,6 +114,15 @@ bool MemberSelector::LeavesOut(const std::string& path, const std::string& name,
 
 bool MemberSelector::Stored(const std::string& name) {
     return MatchAny(stores_, name);
+}
+
+FILETIME MemberSelector::Stamp(FILETIME modified) const {
+    if (!latestTime_) {
+        return modified;
+    }
+    const uint64_t latest =
+        (*latestTime_ + static_cast<uint64_t>(SecondsFrom1601To1970)) * FileTimeTicksPerSecond;
+    return FileTimeFromTicks(std::min(FileTimeTicks(modified), latest));
 }
 
 void MemberSelector::Report() {

@@ -7,7 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/win32.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,10 @@ struct MemberSelection {
     bool defaultExcludes = true;       // leave out DefaultExcludes() too
     std::vector<std::string> stores;   // --store: members stored uncompressed
     std::string output;                // the file being written: never a member
+    std::string mtime;                 // --mtime as given
+    // Members are stamped no later than this (seconds since 1970): --mtime
+    // or SOURCE_DATE_EPOCH, resolved by ReproducibleTime.
+    std::optional<uint32_t> latestTime;
 };
 
 // What is left out unless --no-default-excludes: the clutter that file
@@ -30,7 +38,7 @@ std::string SelectionHelp();
 // --exclude and --no-default-excludes (create, build and diff).
 void AddExcludeOptions(CLI::App& command, MemberSelection& selection);
 
-// Those and --store, which create and build share.
+// Those, --store and --mtime, which create and build share.
 void AddSelectionOptions(CLI::App& command, MemberSelection& selection);
 
 // Applies a MemberSelection to one run's entries, then says what it left
@@ -45,6 +53,10 @@ class MemberSelector {
 
     // Whether a store pattern matches the member name (as text).
     bool Stored(const std::string& name);
+
+    // A file's modification time as its member's timestamp: no later than
+    // the selection's latest time.
+    FILETIME Stamp(FILETIME modified) const;
 
     // One line for the clutter left out, a warning for each pattern that
     // matched nothing; all naming the label.
@@ -65,4 +77,5 @@ class MemberSelector {
     std::vector<CountedPattern> clutter_;
     std::vector<CountedPattern> stores_;
     std::vector<std::string> clutterLeft_;
+    std::optional<uint32_t> latestTime_;
 };

@@ -247,9 +247,19 @@ std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package) {
             static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
 }
 
-std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stub,
+std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stubBytes,
                                       const std::vector<uint8_t>& package,
+                                      std::optional<uint32_t> timeStamp,
                                       std::vector<std::string>* notes) {
+    std::vector<uint8_t> stub(stubBytes.begin(), stubBytes.end());
+    if (timeStamp) {
+        // TimeDateStamp follows Machine and NumberOfSections in the file
+        // header; the checksum is made anew with the resources below.
+        const size_t at = pe::ReadImage(stub).fileHeaderOffset + 4;
+        for (size_t i = 0; i < 4; ++i) {
+            stub[at + i] = static_cast<uint8_t>(*timeStamp >> (8 * i));
+        }
+    }
     const pe::Image image = pe::ReadImage(stub);
     if (image.Signed()) {
         // Before anything else: the certificate would not survive the rewrite.

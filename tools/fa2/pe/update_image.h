@@ -7,6 +7,7 @@
 #include "tools/fa2/pe/resource_tree.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package);
 
 // A copy of the stub carrying the package and its integrity record in
 // language 1041, each added or replaced; resources of the same type and id in
-// other languages are dropped (the program must find ours). Throws
+// other languages are dropped (the program must find ours). With timeStamp,
+// the file header's TimeDateStamp is set to it (seconds since 1970). Throws
 // pe::ImageProblem for a stub fa2 cannot use.
 std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stub,
                                       const std::vector<uint8_t>& package,
+                                      std::optional<uint32_t> timeStamp,
                                       std::vector<std::string>* notes);
