@@ -15,22 +15,28 @@
 
 int main(int argc, char** argv) {
     UseUtf8Output();
-    CLI::App app("Make, list, extract and check FA2 packages.", "fa2");
+    CLI::App app("Make and check the UPDATE.EXE of an update, and the FA2 package it carries.",
+                 "fa2");
     app.require_subcommand(1);
+    app.footer("Exit codes, the same for every command: 0 done, nothing wrong; 1 the input has a "
+               "problem (a file refused or damaged, a lint error, an update the updater stops "
+               "at), nothing written; 2 a usage error. 'fa2 COMMAND --help' tells each command "
+               "in full.");
     app.set_version_flag("--version", std::string("fa2 ") + FA2_VERSION,
                          "print fa2's version and exit");
     // Arguments that begin with '/' are paths, also on Windows (where CLI11
     // would take them for options); subcommands inherit this.
     app.allow_windows_style_options(false);
-    AddCreateCommand(app);
-    AddListCommand(app);
-    AddExtractCommand(app);
-    AddTestCommand(app);
-    AddSetupCheckCommand(app);
-    AddPlanCommand(app);
+    // In the order an author meets them.
     AddBuildCommand(app);
     AddDiffCommand(app);
     AddLintCommand(app);
+    AddPlanCommand(app);
+    AddTestCommand(app);
+    AddListCommand(app);
+    AddExtractCommand(app);
+    AddCreateCommand(app);
+    AddSetupCheckCommand(app);
 
     // CLI11 and every path the commands open take UTF-8.
     std::vector<std::string> arguments = Utf8Arguments(argc, argv);

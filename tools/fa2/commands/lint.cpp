@@ -55,8 +55,9 @@ void RunLintCommand(const LintCommandOptions& options) {
 
 void AddLintCommand(CLI::App& app) {
     auto options = std::make_shared<LintCommandOptions>();
-    CLI::App* command = app.add_subcommand(
-        "lint",
+    CLI::App* command =
+        app.add_subcommand("lint", "Check an update before it ships, with the updater's own code.");
+    command->footer(
         "Check an update before it ships, read with the updater's own code: the UPDATE.INI "
         "keys, the entries each install variant's run selects and the check it makes before "
         "writing, the package members they name (looked up as the updater looks them up), and "
@@ -66,33 +67,33 @@ void AddLintCommand(CLI::App& app) {
         "package, the package (or folder) itself for its members (or files), or the SETUP.INI; "
         "KEY is the profile key, 'member \"NAME\"', 'file \"NAME\"', or 'encoding'. Texts are "
         "UTF-8, bytes that are not text shown as \\xNN. Findings come in a fixed order: " +
-            FindingOrderText() +
-            ".\n"
-            "Errors (the update fails or ignores what was written): UPDATE.INI or SETUP.INI "
-            "not in Shift-JIS (code page 932), which the updater reads: UTF-8 (valid UTF-8 with "
-            "a character outside ASCII that is not plausible Shift-JIS; docs/authoring.md says "
-            "how that is told), a byte order mark, or UTF-16 (then the keys of that file are not "
-            "checked); a file of a folder SOURCE that cannot be a member (the rest is checked); "
-            "a missing [SETUP] key "
-            "(CompanyName, GameTitle, GameClass, GameDir); a key behind a gap in UpdateFileNN or "
-            "CopyFileNN, past number 15, or without its leading zero; a member not in the "
-            "package; a member name over 14 bytes; a variant or disc prefix that is not a digit; "
-            "an entry the updater refuses before it writes anything (its path leaves the install "
-            "folder, names a drive, a device such as CON or LPT1.TXT, an alternate data stream, "
-            "has a part ending in a dot or a blank, an empty part or a character Windows forbids, "
-            "or is too long even for the install folder C:\\; a copy entry has no disc and no "
-            "entry before it searches one); no entry for the variant of --mode, else for each "
-            "install variant that SETUP.INI defines (InstallSelects), else for any; the SETUP.INI "
-            "problem the updater stops at (the first). Warnings: a member no entry writes "
-            "(UPDATE.INI counts as used); an entry's path too long for an install folder of 100 "
-            "bytes (the length fa2 lint assumes); RequiredDiskSpace missing, 0, not a number, or "
-            "below the members' bytes that a variant writes; OverwriteOnly not a number; a disc "
-            "with no DiskCheckFile in SETUP.INI; a key of [SETUP] or [UPDATE] that the updater "
-            "does not read within two edits of one it reads (letter case aside), or of the other "
-            "section; a forward slash in a path; two digits before a variant prefix's comma or a "
-            "disc prefix's colon (12,FILE.DAT, 10:MOVIE), which the updater does not take for a "
-            "prefix.\n"
-            "Exits 1 when there is an error (with --strict, any finding), 0 otherwise.");
+        FindingOrderText() +
+        ".\n"
+        "Errors (the update fails or ignores what was written): UPDATE.INI or SETUP.INI "
+        "not in Shift-JIS (code page 932), which the updater reads: UTF-8 (valid UTF-8 with "
+        "a character outside ASCII that is not plausible Shift-JIS; docs/authoring.md says "
+        "how that is told), a byte order mark, or UTF-16 (then the keys of that file are not "
+        "checked); a file of a folder SOURCE that cannot be a member (the rest is checked); "
+        "a missing [SETUP] key "
+        "(CompanyName, GameTitle, GameClass, GameDir); a key behind a gap in UpdateFileNN or "
+        "CopyFileNN, past number 15, or without its leading zero; a member not in the "
+        "package; a member name over 14 bytes; a variant or disc prefix that is not a digit; "
+        "an entry the updater refuses before it writes anything (its path leaves the install "
+        "folder, names a drive, a device such as CON or LPT1.TXT, an alternate data stream, "
+        "has a part ending in a dot or a blank, an empty part or a character Windows forbids, "
+        "or is too long even for the install folder C:\\; a copy entry has no disc and no "
+        "entry before it searches one); no entry for the variant of --mode, else for each "
+        "install variant that SETUP.INI defines (InstallSelects), else for any; the SETUP.INI "
+        "problem the updater stops at (the first). Warnings: a member no entry writes "
+        "(UPDATE.INI counts as used); an entry's path too long for an install folder of 100 "
+        "bytes (the length fa2 lint assumes); RequiredDiskSpace missing, 0, not a number, or "
+        "below the members' bytes that a variant writes; OverwriteOnly not a number; a disc "
+        "with no DiskCheckFile in SETUP.INI; a key of [SETUP] or [UPDATE] that the updater "
+        "does not read within two edits of one it reads (letter case aside), or of the other "
+        "section; a forward slash in a path; two digits before a variant prefix's comma or a "
+        "disc prefix's colon (12,FILE.DAT, 10:MOVIE), which the updater does not take for a "
+        "prefix.\n"
+        "Exits 1 when there is an error (with --strict, any finding), 0 otherwise.");
     command
         ->add_option("SOURCE", options->source,
                      "an UPDATE.INI file, an FA2 package (told by its magic), a folder (as fa2 "

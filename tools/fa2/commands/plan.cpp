@@ -270,20 +270,21 @@ void RunPlan(const PlanOptions& options) {
 
 void AddPlanCommand(CLI::App& app) {
     auto options = std::make_shared<PlanOptions>();
-    CLI::App* command = app.add_subcommand(
-        "plan", "Show what an update would do for one install variant, read with the "
-                "updater's own code: the identity keys of UPDATE.INI, the registry key the "
-                "updater opens, the free-space requirement, OverwriteOnly, and each update "
-                "and copy entry (member or disc, destination, entries passed over for another "
-                "variant, entries the updater refuses before it writes anything: a path that "
-                "would leave the install folder or not reach the file it names, a disc prefix "
-                "that is not a digit, a copy entry without a disc before any that searches "
-                "one). The last line is the verdict: 'Verdict: the update goes through', or "
-                "'Verdict: the updater stops at KEY before writing anything: WHY (message "
-                "...)', or '... after writing KEY, KEY: WHY (messages ...)' when a member is "
-                "missing from the package or, with --install-dir, a folder stands where a "
-                "member goes. Output is UTF-8. Exits 1 when the updater stops, or with the "
-                "updater's message when it stops before the entries are read.");
+    CLI::App* command =
+        app.add_subcommand("plan", "Show what an update would do for one install variant.");
+    command->footer("Show what an update would do for one install variant, read with the "
+                    "updater's own code: the identity keys of UPDATE.INI, the registry key the "
+                    "updater opens, the free-space requirement, OverwriteOnly, and each update "
+                    "and copy entry (member or disc, destination, entries passed over for another "
+                    "variant, entries the updater refuses before it writes anything: a path that "
+                    "would leave the install folder or not reach the file it names, a disc prefix "
+                    "that is not a digit, a copy entry without a disc before any that searches "
+                    "one). The last line is the verdict: 'Verdict: the update goes through', or "
+                    "'Verdict: the updater stops at KEY before writing anything: WHY (message "
+                    "...)', or '... after writing KEY, KEY: WHY (messages ...)' when a member is "
+                    "missing from the package or, with --install-dir, a folder stands where a "
+                    "member goes. Output is UTF-8. Exits 1 when the updater stops, or with the "
+                    "updater's message when it stops before the entries are read.");
     command
         ->add_option("INPUT", options->input,
                      "an FA2 package, an UPDATE.EXE, a folder (read as fa2 build reads it) or an "

@@ -128,7 +128,8 @@ int RunSetupCheck(const SetupCheckOptions& options) {
 void AddSetupCheckCommand(CLI::App& app) {
     auto options = std::make_shared<SetupCheckOptions>();
     CLI::App* command = app.add_subcommand(
-        "setup-check",
+        "setup-check", "Read and validate an installed game's SETUP.INI as the updater does.");
+    command->footer(
         "Read and validate an installed game's SETUP.INI exactly as the updater does. "
         "Accepted: prints the parsed fields (texts as UTF-8, lists with their disc numbers, "
         "the DirectX flags in hex) and exits 0. Refused: prints each message box the updater "
