@@ -6,6 +6,7 @@
 #include "tools/fa2/diff/update_folder.h"
 #include "tools/fa2/diff/update_from_diff.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/json.h"
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/member_selection.h"
 #include "tools/fa2/program/missing_key_quiet.h"
@@ -31,6 +32,7 @@ struct DiffOptions {
     std::string versionLabel;
     bool verbose = false;
     bool verify = false;
+    bool json = false;
     MemberSelection selection; // --exclude and --no-default-excludes
 };
 
@@ -105,18 +107,30 @@ void RunDiff(const DiffOptions& options) {
             return fs::is_directory(oldRoot / PathFromUtf8(folder), error);
         });
 
+    static constexpr const char* KindNames[] = {"new", "changed", "only in old", "same"};
     size_t counts[4] = {};
     uint64_t bytes = 0;
+    std::vector<std::string> files;
     for (const FileChange& change : changes) {
-        ++counts[static_cast<size_t>(change.kind)];
+        const auto kind = static_cast<size_t>(change.kind);
+        ++counts[kind];
+        const bool written =
+            change.kind == FileChange::Kind::New || change.kind == FileChange::Kind::Changed;
+        bytes += written ? change.size : 0;
+        if (options.json) {
+            files.push_back(JsonObject()
+                                .Add("path", JsonString(change.relative))
+                                .Add("change", JsonString(KindNames[kind]))
+                                .Add("size", JsonNumber(change.size))
+                                .Text());
+            continue;
+        }
         switch (change.kind) {
         case FileChange::Kind::New:
             std::cout << "NEW         " << change.relative << '\n';
-            bytes += change.size;
             break;
         case FileChange::Kind::Changed:
             std::cout << "CHANGED     " << change.relative << '\n';
-            bytes += change.size;
             break;
         case FileChange::Kind::OnlyInOld:
             std::cout << "ONLY IN OLD " << change.relative
@@ -130,10 +144,22 @@ void RunDiff(const DiffOptions& options) {
         }
     }
     WriteUpdateFolder(out, newRoot, update);
-    std::cout << counts[0] << " new, " << counts[1] << " changed, " << counts[2] << " only in old, "
-              << counts[3] << " the same; " << bytes << " bytes in " << update.files.size()
-              << " files, " << update.entries << " UpdateFile entries, RequiredDiskSpace "
-              << update.requiredDiskSpace << "; wrote " << options.out << '\n';
+    JsonObject document;
+    if (options.json) {
+        document.Add("old", JsonString(options.oldFolder))
+            .Add("new", JsonString(options.newFolder))
+            .Add("out", JsonString(options.out))
+            .Add("files", JsonArray(files))
+            .Add("bytes", JsonNumber(bytes))
+            .Add("updateEntries", JsonNumber(update.entries))
+            .Add("requiredDiskSpace", JsonNumber(update.requiredDiskSpace));
+    } else {
+        std::cout << counts[0] << " new, " << counts[1] << " changed, " << counts[2]
+                  << " only in old, " << counts[3] << " the same; " << bytes << " bytes in "
+                  << update.files.size() << " files, " << update.entries
+                  << " UpdateFile entries, RequiredDiskSpace " << update.requiredDiskSpace
+                  << "; wrote " << options.out << '\n';
+    }
 
     if (options.verify) {
         const std::vector<std::string> problems =
@@ -141,10 +167,20 @@ void RunDiff(const DiffOptions& options) {
         for (const std::string& problem : problems) {
             PrintProblem(options.out, "verify: " + problem);
         }
+        if (options.json) {
+            document.Add("verified", JsonBool(problems.empty()));
+        } else if (problems.empty()) {
+            std::cout << "verified: for every install variant the update turns OLD into NEW\n";
+        }
         if (!problems.empty()) {
+            if (options.json) {
+                PrintJson(document);
+            }
             throw CLI::RuntimeError(1);
         }
-        std::cout << "verified: for every install variant the update turns OLD into NEW\n";
+    }
+    if (options.json) {
+        PrintJson(document);
     }
 }
 
@@ -182,6 +218,7 @@ void AddDiffCommand(CLI::App& app) {
                         "InstallVersion: the version the updater's window title shows");
     AddExcludeOptions(*command, options->selection);
     command->add_flag("--verbose", options->verbose, "list the files that are the same too");
+    command->add_flag("--json", options->json, JsonHelp);
     command->add_flag("--verify", options->verify,
                       "replay the update over a copy of OLD for every install variant");
     command->callback([options] { RunDiff(*options); });

@@ -4,6 +4,7 @@
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/json.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
@@ -20,6 +21,7 @@ struct LintCommandOptions {
     std::string source;
     LintOptions lint;
     bool strict = false;
+    bool json = false;
 };
 
 // SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it (a
@@ -43,10 +45,18 @@ std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
 
 void RunLintCommand(const LintCommandOptions& options) {
     const std::vector<LintFinding> findings = LintSource(options);
-    for (const LintFinding& finding : findings) {
-        PrintFinding(finding);
+    const bool fails = HasLintError(findings) || (options.strict && !findings.empty());
+    if (options.json) {
+        PrintJson(JsonObject()
+                      .Add("source", JsonString(options.source))
+                      .Add("findings", FindingsJson(findings))
+                      .Add("passed", JsonBool(!fails)));
+    } else {
+        for (const LintFinding& finding : findings) {
+            PrintFinding(finding);
+        }
     }
-    if (HasLintError(findings) || (options.strict && !findings.empty())) {
+    if (fails) {
         throw CLI::RuntimeError(1);
     }
 }
@@ -109,5 +119,6 @@ void AddLintCommand(CLI::App& app) {
                         "unprefixed entries");
     command->add_flag("--strict", options->strict,
                       "exit 1 on a warning too, as a CI step that lets nothing through");
+    command->add_flag("--json", options->json, JsonHelp);
     command->callback([options] { RunLintCommand(*options); });
 }

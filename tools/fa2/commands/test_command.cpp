@@ -1,6 +1,7 @@
 // fa2 test: decodes everything and checks the package's layout.
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/json.h"
 #include "tools/fa2/package/member_data.h"
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/package_file.h"
@@ -21,24 +22,46 @@
 
 namespace {
 
-// Counts and prints the problems found in one package.
+// The problems found in one package and the facts of its image: printed as
+// they come, or kept for --json's document.
 class Findings {
   public:
-    explicit Findings(const std::string& path) : path_(path) {}
+    Findings(const std::string& path, bool json) : path_(path), json_(json) {}
 
-    void Package(const std::string& message) {
-        PrintProblem(path_, message);
-        ++count_;
-    }
+    void Package(const std::string& message) { Member("", message); }
     void Member(const std::string& label, const std::string& message) {
-        PrintMemberProblem(path_, label, message);
-        ++count_;
+        if (!json_) {
+            label.empty() ? PrintProblem(path_, message)
+                          : PrintMemberProblem(path_, label, message);
+        }
+        problems_.push_back(JsonObject()
+                                .Add("member", label.empty() ? "null" : JsonString(label))
+                                .Add("text", JsonString(message))
+                                .Text());
     }
-    int Count() const { return count_; }
+    // What the image gives the program or Windows: "PATH: image: TEXT".
+    void Fact(const std::string& text) {
+        if (!json_) {
+            std::cout << ShownName(path_) << ": image: " << text << '\n';
+        }
+        facts_.push_back(JsonString(text));
+    }
+    size_t Count() const { return problems_.size(); }
+    bool Json() const { return json_; }
+    JsonObject Document() const {
+        JsonObject document;
+        document.Add("file", JsonString(path_))
+            .Add("ok", JsonBool(problems_.empty()))
+            .Add("problems", JsonArray(problems_))
+            .Add("image", JsonArray(facts_));
+        return document;
+    }
 
   private:
     const std::string& path_;
-    int count_ = 0;
+    bool json_;
+    std::vector<std::string> problems_; // JSON objects
+    std::vector<std::string> facts_;    // JSON strings
 };
 
 std::string Hex(unsigned value) {
@@ -102,9 +125,7 @@ std::string Hex32(uint32_t value) {
 void CheckImage(const PackageFile& file, Findings& findings) {
     const pe::Image image = pe::ReadImage(file.image);
     const pe::ResourceTree tree = pe::ReadResourceTree(image);
-    const auto say = [&](const std::string& text) {
-        std::cout << ShownName(file.path) << ": image: " << text << '\n';
-    };
+    const auto say = [&](const std::string& text) { findings.Fact(text); };
     for (const ImageFact& fact : CheckProgramImage(image, tree)) {
         if (fact.problem) {
             findings.Package(fact.text);
@@ -187,8 +208,7 @@ PackageFile TakeFile(const std::string& path, Findings& findings) {
     throw CLI::RuntimeError(1);
 }
 
-void RunTest(const std::string& path) {
-    Findings findings(path);
+void TestFile(const std::string& path, Findings& findings) {
     const PackageFile file = TakeFile(path, findings);
     const OpenedDirectory opened = TryOpenDirectory(file);
     if (opened.directory == nullptr) {
@@ -226,15 +246,49 @@ void RunTest(const std::string& path) {
     if (findings.Count() != 0) {
         throw CLI::RuntimeError(1);
     }
+    const bool directoryCompressed = (header.Flags & DirectoryCompressed) != 0;
+    if (findings.Json()) {
+        PrintJson(findings.Document()
+                      .Add("members", JsonNumber(members.size()))
+                      .Add("compressed", JsonNumber(compressed))
+                      .Add("stored", JsonNumber(members.size() - compressed))
+                      .Add("directoryCompressed", JsonBool(directoryCompressed)));
+        return;
+    }
     std::cout << ShownName(file.path) << ": OK, " << members.size() << " members (" << compressed
               << " compressed, " << members.size() - compressed << " stored), directory "
-              << ((header.Flags & DirectoryCompressed) != 0 ? "compressed" : "plain") << '\n';
+              << (directoryCompressed ? "compressed" : "plain") << '\n';
+}
+
+struct TestOptions {
+    std::string path;
+    bool json = false;
+};
+
+void RunTest(const TestOptions& options) {
+    Findings findings(options.path, options.json);
+    try {
+        TestFile(options.path, findings);
+    } catch (const CLI::RuntimeError&) {
+        // The problems found, as a document of their own.
+        if (options.json) {
+            PrintJson(findings.Document());
+        }
+        throw;
+    } catch (const ToolError& error) {
+        if (!options.json) {
+            throw;
+        }
+        findings.Package(error.what());
+        PrintJson(findings.Document());
+        throw CLI::RuntimeError(1);
+    }
 }
 
 } // namespace
 
 void AddTestCommand(CLI::App& app) {
-    auto path = std::make_shared<std::string>();
+    auto options = std::make_shared<TestOptions>();
     CLI::App* command = app.add_subcommand("test", "Check that a package is sound.");
     command->footer(
         "Decodes every member and checks the package's layout: header, directory, names, "
@@ -249,6 +303,7 @@ void AddTestCommand(CLI::App& app) {
         "its directory says it ends, an image against the end of its sections, symbol table and "
         "certificate table, with where its package resource lies and how much of it the file "
         "holds.");
-    command->add_option("PACKAGE", *path, "the package file, or an UPDATE.EXE")->required();
-    command->callback([path] { RunTest(*path); });
+    command->add_option("PACKAGE", options->path, "the package file, or an UPDATE.EXE")->required();
+    command->add_flag("--json", options->json, JsonHelp);
+    command->callback([options] { RunTest(*options); });
 }

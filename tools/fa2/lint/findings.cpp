@@ -1,6 +1,7 @@
 #include "tools/fa2/lint/findings.h"
 
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/json.h"
 
 #include <algorithm>
 #include <tuple>
@@ -59,6 +60,19 @@ void SortFindings(std::vector<LintFinding>& findings) {
 bool HasLintError(const std::vector<LintFinding>& findings) {
     return std::any_of(findings.begin(), findings.end(),
                        [](const LintFinding& finding) { return finding.error; });
+}
+
+std::string FindingsJson(const std::vector<LintFinding>& findings) {
+    std::vector<std::string> items;
+    for (const LintFinding& finding : findings) {
+        items.push_back(JsonObject()
+                            .Add("file", JsonString(finding.file))
+                            .Add("key", JsonString(finding.key))
+                            .Add("severity", JsonString(finding.error ? "error" : "warning"))
+                            .Add("text", JsonString(finding.problem))
+                            .Text());
+    }
+    return JsonArray(items);
 }
 
 void PrintFinding(const LintFinding& finding) {

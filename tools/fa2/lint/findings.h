@@ -46,6 +46,9 @@ struct LintFinding {
 // The findings in report order (a stable sort on their order).
 void SortFindings(std::vector<LintFinding>& findings);
 
+// The findings as a JSON array of {file, key, severity, text}, in order.
+std::string FindingsJson(const std::vector<LintFinding>& findings);
+
 // True when a finding is an error.
 bool HasLintError(const std::vector<LintFinding>& findings);
 
