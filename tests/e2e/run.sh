@@ -251,6 +251,23 @@ package_program() {
     echo "$out"
 }
 
+# The program made from two versions of the game by the author's CI script
+# (docs/author-ci.sh: fa2 diff and its replay, lint --strict, build, signing,
+# test --json): OLD is demo/game, NEW is demo/game with the files of
+# packages/NAME over it. NEW stays in $work/diff/NAME/NEW for the scenario's
+# checks (@WORK@\diff\NAME\NEW).
+diff_program() {
+    local name=$1 dir=$work/diff/$1 out=$work/packages/$1.EXE keys
+    rm -rf "$dir" && mkdir -p "$dir/NEW" "$work/packages"
+    cp "$root"/demo/game/* "$dir/NEW/"
+    cp "$here/packages/$name"/* "$dir/NEW/"
+    keys=$(signing_key) || return 1
+    FA2=$fa2 STUB=$stub "$root/docs/author-ci.sh" "$root/demo/game" "$dir/NEW" 1.02 \
+        "$keys/cert.pem" "$keys/key.pem" "$out" >"$work/packages/$name.log" 2>&1 || return 1
+    grep -q '"ok":true' "$out.test.json" || return 1
+    echo "$out"
+}
+
 # A throwaway code-signing certificate, made once per run.
 signing_key() {
     local dir=$work/signing
@@ -392,6 +409,7 @@ setup_line() {
     shift
     case $verb in
     package) scenario_program=$(package_program "$@") || return 2 ;;
+    diff-package) scenario_program=$(diff_program "$@") || return 2 ;;
     sign)
         sign_program "$scenario_program" "${scenario_program%.EXE}-SIGNED.EXE" || return 2
         scenario_program=${scenario_program%.EXE}-SIGNED.EXE
@@ -489,7 +507,8 @@ run_scenario() {
             return 1
             ;;
         esac
-    done < <(sed "s|@ROOT@|$(winpath "$root" | sed 's/\\/\\\\/g')|g" "$file")
+    done < <(sed -e "s|@ROOT@|$(winpath "$root" | sed 's/\\/\\\\/g')|g" \
+        -e "s|@WORK@|$(winpath "$work" | sed 's/\\/\\\\/g')|g" "$file")
     if [[ ! -s $steps ]]; then
         echo "FAIL $name: the scenario has no steps for the driver"
         return 1
