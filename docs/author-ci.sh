@@ -6,7 +6,8 @@
 #
 # fa2 diff writes the update (and replays it over a copy of OLD for every
 # install variant), lint --strict lets no finding through, build makes the
-# program, osslsigncode signs it, and fa2 test checks the signed file; its
+# program and has osslsigncode sign it (checking what it signed), and fa2
+# test checks the signed file; its
 # JSON document is kept as OUT.EXE.test.json. Any step that fails stops the
 # script with its exit code, and OUT.EXE is written only at the end.
 #
@@ -27,9 +28,8 @@ trap 'rm -rf "$work"' EXIT
 
 "$fa2" diff "$old" "$new" "$work/update" --version-label "$version" --verify
 "$fa2" lint "$work/update" --setup "$new/SETUP.INI" --strict
-"$fa2" build "$work/UPDATE.EXE" "$work/update" "${stub[@]}"
-osslsigncode sign -certs "$cert" -key "$key" -in "$work/UPDATE.EXE" -out "$work/SIGNED.EXE" \
-    >/dev/null
+"$fa2" build "$work/SIGNED.EXE" "$work/update" "${stub[@]}" --sign-command \
+    "osslsigncode sign -certs '$cert' -key '$key' -in {in} -out {out} >/dev/null"
 "$fa2" test "$work/SIGNED.EXE" --json >"$work/test.json"
 mv "$work/test.json" "$out.test.json"
 mv "$work/SIGNED.EXE" "$out"

@@ -142,6 +142,56 @@ TEST_F(BuildTest, SourceDateEpochOrMtimeGiveTwoCheckoutsTheSameBytes) {
     EXPECT_FALSE(std::filesystem::exists(Path("four.exe")));
 }
 
+TEST_F(BuildTest, ASignCommandThatDoesNotSignSoundlyWritesNothing) {
+    const std::string folder = MakeFolder(DemoFiles);
+    SaveStub();
+    struct Case {
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"false {in} {out}",
+         "fa2: out.exe: the sign command failed (exit code 1); nothing written"},
+        {"true {in} {out}",
+         "fa2: out.exe: the sign command wrote no file at {out}; nothing written"},
+        {"cp {in} {out}", "fa2: out.exe: the signed image carries no signature; nothing written"},
+        {"cp {in} {out} && printf x >>{out}", "fa2: out.exe: the signed image is extended: "},
+        {"head -c 1000 {in} >{out}", "fa2: out.exe: the signed image is truncated: "},
+        {"cp {in} signed.exe", "fa2: --sign-command: must name {in} and {out}"},
+    };
+    for (const Case& test : cases) {
+        WriteBytes(Path("out.exe"), Bytes("previous"));
+        const ToolResult built =
+            Run({"build", "out.exe", folder, "--stub", "stub.exe", "--sign-command", test.command});
+        EXPECT_EQ(built.exitCode, 1) << test.command;
+        EXPECT_NE(built.err.find(test.message), std::string::npos) << test.command << "\n"
+                                                                   << built.err;
+        EXPECT_EQ(ReadBytes(Path("out.exe")), Bytes("previous")) << test.command;
+    }
+}
+
+TEST_F(BuildTest, ASignCommandSignsTheImageBeforeItIsTheOutput) {
+    if (std::system("command -v osslsigncode >/dev/null && command -v openssl >/dev/null") != 0) {
+        GTEST_SKIP() << "osslsigncode and openssl are needed (scripts/install-deps.sh)";
+    }
+    const std::string keys = "cd '" + folder_.string() +
+                             "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=t "
+                             "-keyout key.pem -out cert.pem >/dev/null 2>&1";
+    ASSERT_EQ(std::system(keys.c_str()), 0);
+    const ToolResult built =
+        Run({"build", "out.exe", MakeFolder(DemoFiles), "--stub", SaveStub(), "--sign-command",
+             "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out "
+             "{out} >/dev/null"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.out.find(", signed\n"), std::string::npos) << built.out;
+    const ToolResult tested = Run({"test", "out.exe"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+    for (const char* line : {"image: integrity record matches", "image: PE checksum matches",
+                             "image: an Authenticode signature is attached"}) {
+        EXPECT_NE(tested.out.find(line), std::string::npos) << line << "\n" << tested.out;
+    }
+}
+
 TEST_F(BuildTest, AllowLintErrorsBuildsPastThemNamingEach) {
     const std::string folder = MakeFolder(DemoFiles);
     WriteBytes(Path("update") / "UPDATE.INI", Bytes("[SETUP]\r\nCompanyName=X\r\n"));

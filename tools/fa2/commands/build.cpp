@@ -1,5 +1,6 @@
 // fa2 build: UPDATE.EXE from a stub and a folder or package, with no compiler.
 #include "tools/fa2/commands/commands.h"
+#include "tools/fa2/commands/signing.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/host/output_file.h"
@@ -26,6 +27,7 @@ struct BuildOptions {
     std::string stub;
     MemberSelection selection;
     bool allowLintErrors = false;
+    std::string signCommand;
     Packing packing;
 };
 
@@ -139,6 +141,9 @@ void RunBuild(const BuildOptions& options) {
     if (PackageFromImage(options.output, image) != source.package) {
         throw ToolError(options.output, "the built image does not read back as its package");
     }
+    if (!options.signCommand.empty()) {
+        image = SignImage(options.signCommand, image, source.package, options.output);
+    }
     if (const std::string problem = WriteFileAtomically(options.output, image, nullptr);
         !problem.empty()) {
         throw ToolError(options.output, problem);
@@ -146,7 +151,7 @@ void RunBuild(const BuildOptions& options) {
     const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
     std::cout << ShownName(options.output) << ": " << source.members << " members, package "
               << source.package.size() << " bytes (CRC-32 " << HexNumber(crc, 8) << "), stub "
-              << ShownName(stubPath) << '\n';
+              << ShownName(stubPath) << (options.signCommand.empty() ? "" : ", signed") << '\n';
 }
 
 } // namespace
@@ -179,6 +184,13 @@ void AddBuildCommand(CLI::App& app) {
     AddSelectionOptions(*command, options->selection);
     command->add_flag("--allow-lint-errors", options->allowLintErrors,
                       "build even when lint finds errors, printing each one let through");
+    command
+        ->add_option("--sign-command", options->signCommand,
+                     "sign the finished image with COMMAND, run by the shell with {in} and {out} "
+                     "replaced by the unsigned and the signed file ('osslsigncode sign -certs "
+                     "c.pem -key k.pem -in {in} -out {out}'); the signed file is checked "
+                     "(signature, integrity record, PE checksum) before it is the output")
+        ->type_name("COMMAND");
     AddPackingOptions(*command, options->packing);
     command->callback([options] { RunBuild(*options); });
 }

@@ -36,6 +36,13 @@ std::vector<std::filesystem::path> InstalledStubFolders();
 // Standard error is a terminal (a console on Windows).
 bool StderrIsTerminal();
 
+// Runs a command line through the host's shell (/bin/sh, or cmd.exe) and
+// returns its exit code; -1 when it could not run or did not exit.
+int RunShellCommand(const std::string& utf8Command);
+
+// A path quoted for that shell as one word.
+std::string ShellQuoted(const std::string& utf8Path);
+
 // This process's id.
 unsigned ProcessId();
 

@@ -1,7 +1,10 @@
 #include "tools/fa2/host/host.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <fnmatch.h>
+#include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -26,6 +29,20 @@ std::vector<std::filesystem::path> InstalledStubFolders() {
 
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+int RunShellCommand(const std::string& utf8Command) {
+    std::cout.flush();
+    const int status = std::system(utf8Command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellQuoted(const std::string& utf8Path) {
+    std::string quoted = "'";
+    for (const char c : utf8Path) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
 }
 
 unsigned ProcessId() {

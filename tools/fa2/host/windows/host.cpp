@@ -4,6 +4,9 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+#include <iostream>
+
 namespace {
 
 std::string Utf8FromWide(const wchar_t* wide) {
@@ -146,6 +149,17 @@ std::vector<std::filesystem::path> InstalledStubFolders() {
 bool StderrIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+int RunShellCommand(const std::string& utf8Command) {
+    std::cout.flush();
+    const std::wstring command = PathFromUtf8(utf8Command).wstring();
+    return _wsystem(command.c_str());
+}
+
+std::string ShellQuoted(const std::string& utf8Path) {
+    // A Windows path holds no '"'.
+    return "\"" + utf8Path + "\"";
 }
 
 unsigned ProcessId() {
