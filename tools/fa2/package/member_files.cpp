@@ -28,8 +28,9 @@ std::vector<MemberFile> MemberFiles(const std::vector<std::pair<HostName, std::s
                                     MemberSelector& selector, std::vector<RefusedFile>* refused) {
     std::vector<MemberFile> members;
     for (const auto& [name, file] : files) {
+        const char* memberName = name.member.c_str(); // a lambda cannot capture a binding
         const auto taken = std::find_if(members.begin(), members.end(), [&](const MemberFile& m) {
-            return SameMemberName(m.member.name.c_str(), name.member.c_str());
+            return SameMemberName(m.member.name.c_str(), memberName);
         });
         if (taken != members.end()) {
             const std::string problem =
