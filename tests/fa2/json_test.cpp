@@ -182,7 +182,7 @@ class JsonTest : public ToolTest {
                 EXPECT_EQ(types, std::set<std::string>{"object"});
                 continue;
             }
-            if (types == std::set<std::string>{"object"}) {
+            if (path.ends_with("[]") && types == std::set<std::string>{"object"}) {
                 continue; // an array's items: their keys are the rows
             }
             paths.insert(path);
@@ -221,7 +221,7 @@ class JsonTest : public ToolTest {
 };
 
 TEST_F(JsonTest, TheDocumentsAreTheOnesDocumented) {
-    ASSERT_EQ(schemas_.size(), 4u) << "docs/json.md: one table for list, test, lint and diff";
+    ASSERT_EQ(schemas_.size(), 5u) << "docs/json.md: one table for list, test, lint, plan and diff";
 
     // An update folder, its UPDATE.EXE, and a damaged package.
     fs::create_directories(Path("update"));
@@ -245,13 +245,41 @@ TEST_F(JsonTest, TheDocumentsAreTheOnesDocumented) {
     seen.merge(Document("lint", {"update", "--strict"}, 1));
     ExpectEveryRowSeen("lint", seen);
 
+    const std::string setupIni =
+        "[SETUP]\r\nCompanyName=M\r\nGameTitle=G\r\nGameDir=D\r\nGameExe=G.EXE\r\n"
+        "UninstExe=U.EXE\r\nSetupBmp=S.BMP\r\nInstallSelects=1\r\nInstallTitle0=All\r\n"
+        "InstallFiles0=1:A.DAT\r\nShortcuts=0\r\nGameClass=C\r\nDiskCheckFile1=DISC1.ID\r\n";
+    // plan: an update that goes through (an entry written, one passed over,
+    // one copied from a disc), one that stops after writing its first entry
+    // (the second's member is missing), one refused before writing.
+    const auto planFolder = [&](const std::string& name, const std::string& entries) {
+        fs::create_directories(Path(name));
+        WriteBytes(Path(name) / "UPDATE.INI",
+                   Bytes("[SETUP]\r\nCompanyName=M\r\nGameTitle=G\r\nGameClass=C\r\n"
+                         "GameDir=D\r\n[UPDATE]\r\nRequiredDiskSpace=1000\r\n" +
+                         entries));
+        WriteBytes(Path(name) / "A.TXT", Bytes("a"));
+        WriteBytes(Path(name) / "B.TXT", Bytes("b"));
+        return name;
+    };
+    fs::create_directories(Path("game"));
+    WriteBytes(Path("game/SETUP.INI"), Bytes(setupIni));
+    seen = Document("plan",
+                    {planFolder("goes", "UpdateFile00=A.TXT\r\nUpdateFile01=1,B.TXT\r\n"
+                                        "CopyFile00=1:MOVIE\r\n"),
+                     "--mode", "0", "--install-dir", "game"},
+                    0);
+    seen.merge(Document(
+        "plan",
+        {planFolder("stops", "UpdateFile00=A.TXT\r\nUpdateFile01=MISSING.TXT\r\n"), "--mode", "0"},
+        1));
+    seen.merge(
+        Document("plan", {planFolder("refused", "UpdateFile00=..\\A.TXT\r\n"), "--mode", "0"}, 1));
+    ExpectEveryRowSeen("plan", seen);
+
     for (const char* tree : {"OLD", "NEW"}) {
         fs::create_directories(Path(tree));
-        WriteBytes(Path(tree) / "SETUP.INI",
-                   Bytes("[SETUP]\r\nCompanyName=M\r\nGameTitle=G\r\nGameDir=D\r\n"
-                         "GameExe=G.EXE\r\nUninstExe=U.EXE\r\nSetupBmp=S.BMP\r\n"
-                         "InstallSelects=1\r\nInstallTitle0=All\r\nInstallFiles0=1:A.DAT\r\n"
-                         "Shortcuts=0\r\nGameClass=C\r\n"));
+        WriteBytes(Path(tree) / "SETUP.INI", Bytes(setupIni));
         WriteBytes(Path(tree) / "A.DAT", Bytes(tree));
     }
     seen = Document("diff", {"OLD", "NEW", "OUT", "--verify"}, 0);

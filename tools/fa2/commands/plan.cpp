@@ -3,6 +3,7 @@
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/json.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
@@ -41,6 +42,7 @@ struct PlanOptions {
     int mode = 0;
     std::string installDir;
     std::string setup;
+    bool json = false;
 };
 
 std::string Utf8(std::string_view cp932Text) {
@@ -133,79 +135,155 @@ std::string DestinationState(DWORD attributes) {
     return "exists";
 }
 
-void PrintField(const std::string& name, const std::string& value) {
-    std::cout << name << ": " << value << '\n';
-}
+// One UpdateFile or CopyFile key as the run reads it.
+struct PlanEntry {
+    std::string key;
+    std::string passedOverFor; // the variant it is for, when the run passes it over
+    bool copy = false;
+    std::string path;    // UTF-8
+    std::string refused; // why the run refuses it before writing anything
+    // An update entry: its member and, with --install-dir, its destination.
+    std::string member;
+    std::string memberState;
+    std::string destination;
+    bool passedOverByOverwriteOnly = false;
+    // A copy entry: its disc (0: the drive of the latest disc found) and the
+    // probe file SETUP.INI names for it.
+    int disc = 0;
+    std::string probe;
+};
 
-// ", REFUSED: why" when the run refuses the entry before it writes anything.
-std::string RefusalNote(EntryRefusal refusal) {
-    if (refusal == EntryAccepted) {
-        return "";
-    }
-    return std::string(", REFUSED: ") + EntryRefusalText(refusal);
-}
-
-void DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, EntryRefusal refusal,
-                         int32_t slot) {
+PlanEntry DescribeUpdateEntry(const PlanOptions& options, bool overwriteOnly, EntryRefusal refusal,
+                              int32_t slot) {
+    PlanEntry entry;
     const char* path = UpdateList.Path[slot];
-    std::cout << Utf8(path) << " -> install folder\\" << Utf8(path);
+    entry.path = Utf8(path);
     if (refusal != EntryAccepted) {
-        std::cout << RefusalNote(refusal);
-        return;
+        entry.refused = EntryRefusalText(refusal);
+        return entry;
     }
     const char* name = path + UpdateList.NamePosition[slot];
-    std::cout << ", member " << Utf8(name) << " (" << MemberState(name) << ")";
+    entry.member = Utf8(name);
+    entry.memberState = MemberState(name);
     if (!options.installDir.empty()) {
         PathBuffer destination;
         InstallDestination(path, destination);
         const DWORD attributes = GetFileAttributesA(destination);
-        std::cout << ", destination " << DestinationState(attributes);
-        if (overwriteOnly && PassedOverByOverwriteOnly(attributes)) {
-            std::cout << ", passed over: OverwriteOnly";
-        }
+        entry.destination = DestinationState(attributes);
+        entry.passedOverByOverwriteOnly = overwriteOnly && PassedOverByOverwriteOnly(attributes);
     }
+    return entry;
 }
 
-void DescribeCopyEntry(bool setupLoaded, EntryRefusal refusal, int32_t slot) {
-    const char* path = CopyList.Path[slot];
-    const int32_t disc = CopyList.DiscNumber[slot];
+PlanEntry DescribeCopyEntry(bool setupLoaded, EntryRefusal refusal, int32_t slot) {
+    PlanEntry entry;
+    entry.copy = true;
+    entry.path = Utf8(CopyList.Path[slot]);
+    entry.disc = CopyList.DiscNumber[slot];
     if (refusal != EntryAccepted) {
-        std::cout << Utf8(path) << RefusalNote(refusal);
-        return;
+        entry.refused = EntryRefusalText(refusal);
+    } else if (setupLoaded && entry.disc != 0) {
+        entry.probe = OrNone(SetupDescription.DiskCheckFile[entry.disc]);
     }
-    if (disc == 0) {
-        std::cout << "from the drive of the latest disc found";
-    } else {
-        std::cout << "disc " << disc;
-        if (setupLoaded) {
-            std::cout << " (probe " << OrNone(SetupDescription.DiskCheckFile[disc]) << ")";
-        }
-    }
-    std::cout << ": " << Utf8(path) << " -> install folder\\" << Utf8(path)
-              << ", or into the install folder when a folder";
+    return entry;
 }
 
-// Lists the keys of one list as the run reads them: each that applies to
+// Reads the keys of one list as the run reads them: each that applies to
 // the install variant (its slot in the run's selection), or is passed over.
-void PlanList(EntryList list, const std::function<void(int32_t slot)>& describe) {
+void PlanList(EntryList list, const std::function<PlanEntry(int32_t slot)>& describe,
+              std::vector<PlanEntry>& entries) {
     char key[TextBufferSize];
     PathBuffer value;
     const int capacity = list == UpdateFileList ? UpdateListCapacity : CopyListCapacity;
     int32_t slot = 0;
     for (int n = 0; n < capacity; ++n) {
-        const char* entry = nullptr;
-        if (!ReadListEntry(list, n, key, value, entry)) {
+        const char* selected = nullptr;
+        if (!ReadListEntry(list, n, key, value, selected)) {
             break;
         }
-        std::cout << key << ": ";
-        if (entry == nullptr) {
-            std::cout << "passed over: for install variant " << Utf8(std::string(1, value[0]))
-                      << '\n';
-            continue;
+        PlanEntry entry;
+        if (selected == nullptr) {
+            entry.passedOverFor = Utf8(std::string(1, value[0]));
+        } else {
+            entry = describe(slot++);
         }
-        describe(slot++);
-        std::cout << '\n';
+        entry.key = key;
+        entries.push_back(std::move(entry));
     }
+}
+
+// "KEY: what the run does with it", one line.
+std::string EntryLine(const PlanEntry& entry) {
+    std::string line = entry.key + ": ";
+    if (!entry.passedOverFor.empty()) {
+        return line + "passed over: for install variant " + entry.passedOverFor;
+    }
+    if (entry.copy) {
+        if (!entry.refused.empty()) {
+            return line + entry.path + ", REFUSED: " + entry.refused;
+        }
+        line += entry.disc == 0 ? "from the drive of the latest disc found"
+                                : "disc " + std::to_string(entry.disc);
+        line += entry.probe.empty() ? "" : " (probe " + entry.probe + ")";
+        return line + ": " + entry.path + " -> install folder\\" + entry.path +
+               ", or into the install folder when a folder";
+    }
+    line += entry.path + " -> install folder\\" + entry.path;
+    if (!entry.refused.empty()) {
+        return line + ", REFUSED: " + entry.refused;
+    }
+    line += ", member " + entry.member + " (" + entry.memberState + ")";
+    if (!entry.destination.empty()) {
+        line += ", destination " + entry.destination;
+    }
+    return line + (entry.passedOverByOverwriteOnly ? ", passed over: OverwriteOnly" : "");
+}
+
+std::string OrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonString(text);
+}
+
+std::string EntryJson(const PlanEntry& entry) {
+    const bool read = entry.passedOverFor.empty();
+    const bool written = read && entry.refused.empty() && !entry.copy;
+    return JsonObject()
+        .Add("key", JsonString(entry.key))
+        .Add("passedOverFor", OrNull(entry.passedOverFor))
+        .Add("path", read ? JsonString(entry.path) : "null")
+        .Add("refused", OrNull(entry.refused))
+        .Add("member", written ? JsonString(entry.member) : "null")
+        .Add("memberState", written ? JsonString(entry.memberState) : "null")
+        .Add("destination", OrNull(entry.destination))
+        .Add("passedOverByOverwriteOnly", JsonBool(entry.passedOverByOverwriteOnly))
+        .Add("disc", read && entry.copy ? JsonNumber(static_cast<uint64_t>(entry.disc)) : "null")
+        .Add("probe", OrNull(entry.probe))
+        .Text();
+}
+
+std::string VerdictJson(const RunVerdict& verdict) {
+    static constexpr const char* Outcomes[] = {"goes through", "stops before writing",
+                                               "stops after writing"};
+    std::vector<std::string> messages;
+    for (const std::string& message : verdict.messages) {
+        messages.push_back(JsonString(Utf8(message)));
+    }
+    std::vector<std::string> written;
+    for (const std::string& key : verdict.written) {
+        written.push_back(JsonString(key));
+    }
+    std::vector<std::string> discs;
+    for (const int disc : verdict.discs) {
+        discs.push_back(JsonNumber(static_cast<uint64_t>(disc)));
+    }
+    return JsonObject()
+        .Add("outcome", JsonString(Outcomes[static_cast<size_t>(verdict.outcome)]))
+        .Add("key", OrNull(verdict.key))
+        .Add("reason", OrNull(verdict.reason))
+        .Add("messages", JsonArray(messages))
+        .Add("written", JsonArray(written))
+        .Add("discs", JsonArray(discs))
+        .Add("text", JsonString(VerdictLine(verdict)))
+        .Text();
 }
 
 void RunPlan(const PlanOptions& options) {
@@ -229,38 +307,69 @@ void RunPlan(const PlanOptions& options) {
     InstallRecord.InstMode = options.mode;
     lstrcpyA(InstallRecord.InstPath, installRoot.c_str());
 
-    PrintField("CompanyName", Utf8(SetupDescription.CompanyName));
-    PrintField("GameTitle", Utf8(SetupDescription.GameTitle));
-    PrintField("GameClass", Utf8(SetupDescription.GameClass));
-    PrintField("GameDir", Utf8(SetupDescription.GameDir));
-    PrintField("GameTitleA", OrNone(GameTitleA));
-    PrintField("InstallVersion", OrNone(InstallVersion));
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"CompanyName", Utf8(SetupDescription.CompanyName)},
+        {"GameTitle", Utf8(SetupDescription.GameTitle)},
+        {"GameClass", Utf8(SetupDescription.GameClass)},
+        {"GameDir", Utf8(SetupDescription.GameDir)},
+        {"GameTitleA", OrNone(GameTitleA)},
+        {"InstallVersion", OrNone(InstallVersion)}};
     char installKey[TextBufferSize];
     wsprintfA(installKey, InstallKeyFormat, SetupDescription.CompanyName, SetupDescription.GameDir);
-    PrintField("Registry key", "HKEY_CURRENT_USER\\" + Utf8(installKey));
-    PrintField("InstMode", std::to_string(options.mode));
+    fields.emplace_back("Registry key", "HKEY_CURRENT_USER\\" + Utf8(installKey));
+    fields.emplace_back("InstMode", std::to_string(options.mode));
 
     const bool setupLoaded = LoadInstalledSetup(options, scratch);
     if (setupLoaded) {
-        PrintField("Installed title", Utf8(SetupDescription.GameTitle));
-        PrintField("Installed class", Utf8(SetupDescription.GameClass));
+        fields.emplace_back("Installed title", Utf8(SetupDescription.GameTitle));
+        fields.emplace_back("Installed class", Utf8(SetupDescription.GameClass));
     }
     const uint32_t required = ReadRequiredDiskSpace();
-    PrintField(RequiredDiskSpaceKey,
-               required == 0 ? "no check" : std::to_string(required) + " bytes");
+    fields.emplace_back(RequiredDiskSpaceKey,
+                        required == 0 ? "no check" : std::to_string(required) + " bytes");
     const bool overwriteOnly = ReadOverwriteOnly() != 0;
-    PrintField(OverwriteOnlyKey, overwriteOnly ? "on" : "off");
+    fields.emplace_back(OverwriteOnlyKey, overwriteOnly ? "on" : "off");
 
     const RunVerdict verdict = PredictUpdateRun(!options.installDir.empty());
     EntryCheckRecord check;
     CheckSelectedEntries(&check);
-    PlanList(UpdateFileList, [&](int32_t slot) {
-        DescribeUpdateEntry(options, overwriteOnly, check.Update[slot], slot);
-    });
-    PlanList(CopyFileList,
-             [&](int32_t slot) { DescribeCopyEntry(setupLoaded, check.Copy[slot], slot); });
-    std::cout << "Verdict: " << VerdictLine(verdict) << '\n';
+    std::vector<PlanEntry> entries;
+    PlanList(
+        UpdateFileList,
+        [&](int32_t slot) {
+            return DescribeUpdateEntry(options, overwriteOnly, check.Update[slot], slot);
+        },
+        entries);
+    PlanList(
+        CopyFileList,
+        [&](int32_t slot) { return DescribeCopyEntry(setupLoaded, check.Copy[slot], slot); },
+        entries);
     ReleasePackage();
+
+    if (options.json) {
+        std::vector<std::string> shown;
+        for (const auto& [name, value] : fields) {
+            shown.push_back(
+                JsonObject().Add("name", JsonString(name)).Add("value", JsonString(value)).Text());
+        }
+        std::vector<std::string> items;
+        for (const PlanEntry& entry : entries) {
+            items.push_back(EntryJson(entry));
+        }
+        PrintJson(JsonObject()
+                      .Add("input", JsonString(options.input))
+                      .Add("fields", JsonArray(shown))
+                      .Add("entries", JsonArray(items))
+                      .Add("verdict", VerdictJson(verdict)));
+    } else {
+        for (const auto& [name, value] : fields) {
+            std::cout << name << ": " << value << '\n';
+        }
+        for (const PlanEntry& entry : entries) {
+            std::cout << EntryLine(entry) << '\n';
+        }
+        std::cout << "Verdict: " << VerdictLine(verdict) << '\n';
+    }
     if (verdict.outcome != RunVerdict::Outcome::GoesThrough) {
         throw CLI::RuntimeError(1);
     }
@@ -295,5 +404,6 @@ void AddPlanCommand(CLI::App& app) {
                         "the install folder: shows what each destination is there");
     command->add_option("--setup", options->setup,
                         "the installed SETUP.INI (default: the one in --install-dir)");
+    command->add_flag("--json", options->json, JsonHelp);
     command->callback([options] { RunPlan(*options); });
 }
