@@ -305,8 +305,8 @@ class MatchFinder {
     // Once the survey asks for it. Held by pointer: GCC 12 at -O3 takes the
     // members of a std::optional of it for uninitialised (-Wmaybe-uninitialized).
     std::unique_ptr<MiddleChain> middle_;
-    size_t found_ = 0;                  // positions of this survey
-    size_t walked_ = 0;                 // 3-byte candidates they visited
+    size_t found_ = 0;  // positions of this survey
+    size_t walked_ = 0; // 3-byte candidates they visited
 };
 
 // ---- The best writer -------------------------------------------------------
@@ -468,10 +468,35 @@ struct Span {
     }
 };
 
+// Tells a BlockProgress about every mebibyte gone through, and the rest at
+// the end.
+class ProgressTeller {
+  public:
+    explicit ProgressTeller(const BlockProgress& progress) : progress_(progress) {}
+    void At(size_t pos) {
+        if (pos - told_ >= Step) {
+            Tell(pos);
+        }
+    }
+    void Tell(size_t pos) {
+        if (progress_ && pos > told_) {
+            progress_(pos - told_);
+        }
+        told_ = pos;
+    }
+
+  private:
+    static constexpr size_t Step = size_t{1} << 20;
+    const BlockProgress& progress_;
+    size_t told_ = 0;
+};
+
 } // namespace
 
-std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
+std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data,
+                                       const BlockProgress& progress) {
     const size_t n = data.size();
+    ProgressTeller teller(progress);
     // cost[p]: the fewest bits that code the first p bytes. Edges reach at
     // most LongestMatch ahead, so a ring of costs suffices; choice[p] keeps
     // the last code of that cheapest way. Long matches of the last length
@@ -496,6 +521,7 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
         }
     };
     for (size_t pos = 0;; ++pos) {
+        teller.At(pos);
         // The cheapest span that covers pos.
         for (const Span& span : starting[pos & (Ring - 1)]) {
             spans.push(span);
@@ -549,6 +575,7 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
         path.push_back(choice[pos]);
         pos -= length;
     }
+    teller.Tell(n);
     BitStream stream(n);
     size_t pos = 0;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -566,15 +593,19 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data) {
     return stream.Finish();
 }
 
-std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data) {
-    return writer == BlockWriter::Best ? CompressBlockBest(data) : CompressBlock(data);
+std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data,
+                                       const BlockProgress& progress) {
+    return writer == BlockWriter::Best ? CompressBlockBest(data, progress)
+                                       : CompressBlock(data, progress);
 }
 
-std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
+std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data, const BlockProgress& progress) {
     BitStream stream(data.size());
     MatchFinder finder(data);
+    ProgressTeller teller(progress);
     size_t pos = 0;
     while (pos < data.size()) {
+        teller.At(pos);
         Match match = finder.Find(pos);
         size_t step = 1;
         if (match.length >= ShortestLongMatch) {
@@ -590,5 +621,6 @@ std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data) {
             finder.Add(pos);
         }
     }
+    teller.Tell(data.size());
     return stream.Finish();
 }

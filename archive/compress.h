@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -15,11 +16,17 @@ class WriterFault : public std::logic_error {
     using std::logic_error::logic_error;
 };
 
+// Told how many more bytes of its input a writer has gone through: about
+// every mebibyte, and the rest at its end; called on the writer's thread.
+// For progress lines only: the block does not depend on it.
+using BlockProgress = std::function<void(size_t bytes)>;
+
 // The greedy block: at each position the longest match (at most 282 bytes)
 // over every distance up to 8192, the smallest distance among equals, 2-byte
 // matches only as short matches (distance <= 2303), the end marker, and the
 // single 1 bit after it where the last control word has room.
-std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data);
+std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data,
+                                   const BlockProgress& progress = {});
 
 // How a writer chooses its codes: Greedy is CompressBlock, which reproduces
 // the original packages; Best is CompressBlockBest.
@@ -35,6 +42,8 @@ enum class BlockWriter { Greedy, Best };
 // bytes plus 4 bytes per started word, so the block is at most 3 bytes
 // longer than the shortest possible (31 bits of slack over the bit count,
 // less than 4 bytes). Decoded by the same decoder as every block.
-std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data);
+std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data,
+                                       const BlockProgress& progress = {});
 
-std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data);
+std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data,
+                                       const BlockProgress& progress = {});

@@ -218,7 +218,8 @@ void PackageBytes::Rewrite(uint64_t offset, std::span<const uint8_t> replacement
 
 void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
                    PackageOutput& out, bool plainDirectory, BlockWriter writer, unsigned threads,
-                   const PackageMemberDone& memberDone, PackageScratch* scratch) {
+                   const PackageMemberDone& memberDone, PackageScratch* scratch,
+                   const BlockProgress& progress) {
     for (const PackageMemberInfo& member : members) {
         CheckName(member.name);
     }
@@ -239,7 +240,7 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
                 std::vector<uint8_t> block;
                 bool compressed = false;
                 if (member.compress) {
-                    block = CompressBlockWith(writer, data);
+                    block = CompressBlockWith(writer, data, progress);
                     compressed = !member.plainUnlessSmaller || block.size() < size;
                     if (compressed) {
                         std::vector<uint8_t>().swap(storage); // compressed: no longer held
@@ -247,6 +248,8 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
                     } else {
                         std::vector<uint8_t>().swap(block);
                     }
+                } else if (progress) {
+                    progress(size); // stored as it is: gone through at once
                 }
                 layout.Finished(k, EntryFor(member, compressed, size, data.size()), data);
             } catch (...) {

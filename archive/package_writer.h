@@ -80,10 +80,13 @@ using PackageMemberDone = std::function<void(const PackageMemberInfo& member, ui
 // (checked before any member is read) or a package beyond 32-bit offsets,
 // and passes on what read, out or scratch throws; out is then incomplete.
 // WriterFault names a fault of the writers themselves, never of the members.
+// progress is told of every member's bytes as its worker goes through them
+// (BlockProgress), from any worker, several at the same time.
 void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
                    PackageOutput& out, bool plainDirectory,
                    BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
-                   const PackageMemberDone& memberDone = {}, PackageScratch* scratch = nullptr);
+                   const PackageMemberDone& memberDone = {}, PackageScratch* scratch = nullptr,
+                   const BlockProgress& progress = {});
 
 // StreamPackage of members held in memory, into memory.
 std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& members,

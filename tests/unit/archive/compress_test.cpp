@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace {
 
 using samples::Bytes;
@@ -154,6 +156,28 @@ TEST(MostDecodedBytes, BoundsTheDensestBlocksClosely) {
     }
     std::vector<uint8_t> block = builder.EndBare();
     EXPECT_LE(1 + 320 * LongestMatch, MostDecodedBytes(block.size()));
+}
+
+// Both writers tell of their input about every mebibyte and of the rest at
+// the end, and give the same block as without being told.
+TEST(CompressBlock, ProgressCoversTheInputInMebibyteSteps) {
+    const std::vector<uint8_t> data = samples::Text(size_t{5} << 20 | 12345, 7);
+    for (BlockWriter writer : {BlockWriter::Greedy, BlockWriter::Best}) {
+        SCOPED_TRACE(writer == BlockWriter::Best ? "best" : "greedy");
+        std::vector<size_t> steps;
+        const std::vector<uint8_t> block =
+            CompressBlockWith(writer, data, [&](size_t bytes) { steps.push_back(bytes); });
+        EXPECT_EQ(block, CompressBlockWith(writer, data));
+        EXPECT_EQ(std::accumulate(steps.begin(), steps.end(), size_t{0}), data.size());
+        EXPECT_GE(steps.size(), 5u);
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            EXPECT_GE(steps[i], size_t{1} << 20) << i;
+            EXPECT_LT(steps[i], (size_t{1} << 20) + 300) << i; // a match's length past it
+        }
+    }
+    std::vector<size_t> none;
+    CompressBlock({}, [&](size_t bytes) { none.push_back(bytes); });
+    EXPECT_EQ(none, std::vector<size_t>{});
 }
 
 } // namespace

@@ -325,6 +325,32 @@ TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
     }
 }
 
+// Progress covers every byte of every member once, compressed or stored, on
+// any number of workers, and leaves the package as it is.
+TEST(StreamPackage, ProgressIsToldOfEveryMembersBytes) {
+    const std::vector<PackageMemberSource> members = StreamedMembers();
+    const std::vector<uint8_t> expected = WritePackage(members, false);
+    uint64_t total = 0;
+    for (const PackageMemberSource& member : members) {
+        total += member.data.size();
+    }
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<uint64_t> told{0};
+        PackageBytes out;
+        StreamPackage(
+            InfosOf(members),
+            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
+                storage = members[index].data;
+                return storage;
+            },
+            out, false, BlockWriter::Greedy, threads, {}, nullptr,
+            [&](size_t bytes) { told += bytes; });
+        EXPECT_EQ(told, total);
+        EXPECT_EQ(out.bytes, expected);
+    }
+}
+
 TEST(StreamPackage, ABlockWhoseTurnComesWhileItIsSetAsideIsStillWritten) {
     // Member 0 is read only once member 1's block is being set aside, and
     // that block is held there until member 0 is written: its turn then

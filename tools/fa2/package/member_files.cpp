@@ -182,7 +182,8 @@ void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& 
                 return storage;
             },
             out, plainDirectory, packing.writer, packing.threads,
-            [&](const PackageMemberInfo&, uint64_t size) { progress.MemberDone(size); }, scratch);
+            [&](const PackageMemberInfo&, uint64_t) { progress.MemberDone(); }, scratch,
+            [&](size_t bytes) { progress.BytesDone(bytes); });
     } catch (const std::invalid_argument& error) {
         progress.Finish();
         throw ToolError(output, error.what());

@@ -1,7 +1,9 @@
-// Progress of a package being written: members done, bytes and rate, on one
-// rewritten line of stderr when stderr is a terminal; silent otherwise.
+// Progress of a package being written: members done, bytes gone through and
+// the rate, on one rewritten line of stderr when stderr is a terminal;
+// silent otherwise.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,20 +14,28 @@ class Progress {
     Progress& operator=(const Progress&) = delete;
     ~Progress();
 
-    // One more member finished, of this many bytes before compression.
-    void MemberDone(uint64_t bytes);
+    // More bytes of the members gone through (compressed, or taken as they
+    // are): from any worker, several at the same time; the line is
+    // rewritten at most ten times a second.
+    void BytesDone(uint64_t bytes);
+    // One more member written.
+    void MemberDone();
     // Ends the line (once); nothing more is shown.
     void Finish();
 
   private:
-    void Show();
+    // Rewrites the line unless another thread is at it or, unless forced,
+    // it was rewritten less than a tenth of a second ago.
+    void Show(bool force);
 
-    bool shown_;
+    std::atomic<bool> shown_;
     size_t members_;
     uint64_t bytes_;
-    size_t membersDone_ = 0;
-    uint64_t bytesDone_ = 0;
+    std::atomic<size_t> membersDone_{0};
+    std::atomic<uint64_t> bytesDone_{0};
+    std::atomic_flag showing_ = ATOMIC_FLAG_INIT;
     // Seconds (MonotonicSeconds): <chrono> cannot be compiled with the code
     // page 932 execution charset.
     double start_;
+    double lastShown_ = 0; // while showing_ is held
 };
