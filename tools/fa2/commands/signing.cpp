@@ -16,22 +16,9 @@ namespace {
 // with them whatever happens.
 class SigningFolder {
   public:
-    SigningFolder() {
-        const fs::path base = fs::temp_directory_path();
-        for (unsigned count = 0;; ++count) {
-            path_ =
-                base / ("fa2-sign-" + std::to_string(ProcessId()) + "-" + std::to_string(count));
-            std::error_code error;
-            if (fs::create_directory(path_, error)) {
-                return;
-            }
-            if (error || count == 999) {
-                throw ToolError(Utf8FromPath(base),
-                                "cannot make a folder to sign in: " +
-                                    (error ? error.message() : "all names taken"));
-            }
-        }
-    }
+    SigningFolder()
+        : path_(MakeFreshFolder(fs::temp_directory_path(),
+                                "fa2-sign-" + std::to_string(ProcessId()) + "-", "to sign in")) {}
     ~SigningFolder() {
         std::error_code error;
         fs::remove_all(path_, error);

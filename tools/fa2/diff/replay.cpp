@@ -23,17 +23,9 @@ namespace {
 class InstallCopy {
   public:
     explicit InstallCopy(const fs::path& from) {
-        for (unsigned count = 0;; ++count) {
-            folder_ = fs::temp_directory_path() /
-                      ("fa2-verify-" + std::to_string(ProcessId()) + "-" + std::to_string(count));
-            std::error_code error;
-            if (fs::create_directory(folder_, error)) {
-                break;
-            }
-            if (error || count == 999) {
-                throw ToolError(Utf8FromPath(folder_), "cannot make a folder for the replay");
-            }
-        }
+        folder_ =
+            MakeFreshFolder(fs::temp_directory_path(),
+                            "fa2-verify-" + std::to_string(ProcessId()) + "-", "for the replay");
         std::error_code error;
         fs::copy(from, folder_, fs::copy_options::recursive, error);
         if (error) {

@@ -63,17 +63,8 @@ void WriteUpdateFolder(const fs::path& out, const fs::path& newRoot, const Updat
         throw ToolError(label, "exists and is not an empty folder; fa2 diff writes a new one");
     }
     const fs::path parent = fs::absolute(out).parent_path();
-    fs::path making;
-    for (unsigned count = 0;; ++count) {
-        making = parent / ("." + Utf8FromPath(out.filename()) + ".fa2-" + std::to_string(count));
-        if (fs::create_directory(making, error)) {
-            break;
-        }
-        if (error || count == 999) {
-            throw ToolError(label, "cannot make a folder beside it: " +
-                                       (error ? error.message() : "all names taken"));
-        }
-    }
+    const fs::path making =
+        MakeFreshFolder(parent, "." + Utf8FromPath(out.filename()) + ".fa2-", "beside " + label);
     FolderInTheMaking cleanup(making);
 
     const std::vector<uint8_t> ini(update.updateIni.begin(), update.updateIni.end());

@@ -27,6 +27,12 @@ std::filesystem::path PathFromUtf8(const std::string& utf8);
 // UTF-8 from the wide name).
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// Makes a new folder in parent named prefix and a six-digit count, the
+// first count whose name is free, and returns it. Throws ToolError naming
+// parent and what it was for when none can be made.
+std::filesystem::path MakeFreshFolder(const std::filesystem::path& parent,
+                                      const std::string& prefix, const std::string& purpose);
+
 // Folders where an installed fa2 keeps UPDATE-STUB.EXE, in the order looked
 // at: the executable's own folder (the zip's layout, or a copy of fa2 beside
 // a stub), then ../share/fa2/ beside it (the Debian package's). Empty when

@@ -22,20 +22,10 @@ constexpr char DriveLetter = 'T';
 // that another process or an earlier drive still holds is passed by, and
 // every name has the same length, so that a run reads the same paths.
 ScratchDrive::ScratchDrive() {
-    const fs::path temporary = fs::temp_directory_path();
-    for (unsigned count = 0;; ++count) {
-        char name[64];
-        std::snprintf(name, sizeof name, "fa2-scratch-%010u-%06u", ProcessId(), count);
-        folder_ = temporary / name;
-        std::error_code error;
-        if (fs::create_directory(folder_, error)) {
-            break;
-        }
-        if (error || count == 999999) {
-            throw ToolError(folder_.string(), "cannot create a scratch folder: " +
-                                                  (error ? error.message() : "all names taken"));
-        }
-    }
+    // One length of name for every run, so that the paths a run reads do too.
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "fa2-scratch-%010u-", ProcessId());
+    folder_ = MakeFreshFolder(fs::temp_directory_path(), prefix, "for the scratch files");
     try {
         root_ = ProgramFolder(DriveLetter, folder_);
     } catch (...) {
