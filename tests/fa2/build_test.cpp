@@ -220,6 +220,25 @@ TEST_F(BuildTest, LintReadsAFolderAndAnImageAsBuildDoes) {
             << source << "\n"
             << linted.err;
     }
+    // The folder is read without compressing; every finding is the one the
+    // built program's package gives, its sizes included.
+    const auto findings = [](const ToolResult& linted, const std::string& source) {
+        std::string json = linted.out;
+        for (size_t at = json.find(source); at != std::string::npos; at = json.find(source, at)) {
+            json.replace(at, source.size(), "SOURCE");
+        }
+        return json;
+    };
+    // Too little disk space for the members' sizes: a finding that needs them.
+    WriteBytes(Path("update") / "UPDATE.INI",
+               Bytes("[SETUP]\r\nCompanyName=Maker\r\nGameTitle=Game\r\nGameClass=GAME\r\n"
+                     "GameDir=GAME\r\n[UPDATE]\r\nRequiredDiskSpace=10\r\nUpdateFile00=A.PAK\r\n"
+                     "UpdateFile01=a2.txt\r\nUpdateFile02=b.txt\r\n"));
+    ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub()}).exitCode, 0);
+    const ToolResult fromFolder = Run({"lint", folder, "--json"});
+    EXPECT_NE(fromFolder.out.find("RequiredDiskSpace"), std::string::npos) << fromFolder.out;
+    EXPECT_EQ(findings(fromFolder, folder),
+              findings(Run({"lint", "out.exe", "--json"}), "out.exe"));
 }
 
 TEST_F(BuildTest, PlanReadsAnImageAndAFolderAsItsPackage) {

@@ -24,15 +24,16 @@ struct LintCommandOptions {
     bool json = false;
 };
 
-// SOURCE: a folder or an UPDATE.EXE is read as fa2 build reads it (a
+// SOURCE: a folder is read as fa2 build reads it, without compressing (a
 // folder's files that cannot be members are findings, and the rest is
-// checked); other files are a package or an UPDATE.INI.
+// checked); an UPDATE.EXE's package as start-up takes it; other files are a
+// package or an UPDATE.INI.
 std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
         std::vector<RefusedFile> refused;
-        const PackageSource source = ReadPackageSource(options.source, {}, {}, &refused);
-        return LintPackage(options.source, source.package, options.lint, std::move(refused));
+        const std::vector<uint8_t> outline = ReadFolderOutline(options.source, &refused);
+        return LintPackage(options.source, outline, options.lint, std::move(refused));
     }
     const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
     if (pe::LooksLikeImage(bytes)) {

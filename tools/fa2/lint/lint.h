@@ -19,7 +19,7 @@ struct LintOptions {
 
 // A package's UPDATE.INI checked against the package's own members. label
 // names the package in findings; refusedFiles are the files of a folder
-// that could not be members (ReadPackageSource), each a finding. Throws
+// that could not be members (ReadFolderOutline), each a finding. Throws
 // ToolError (naming label) when the bytes are not a package that the
 // updater can open, or a given SETUP.INI cannot be read.
 std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
