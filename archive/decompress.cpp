@@ -551,18 +551,13 @@ CodeResult DecodeBlock(BlockCursor& c) {
     }
 }
 
-} // namespace
-
-int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD sourceLength,
-                    BlockDecodeResult* result) {
-    BlockCursor cursor = {
-        source, source + sourceLength, destination, destination, destination + capacity, 0, 0,
-        false};
-    CodeResult end = DecodeBlock(cursor);
-    // A failed code wrote nothing, so the output so far is where it failed.
-    DWORD produced = static_cast<DWORD>(cursor.out - destination);
+// DecompressBlock's account of how a decode ended, with produced and
+// consumed the output written and the block bytes read, and sourceLength
+// the block's length.
+int EndDecode(CodeResult end, DWORD produced, DWORD consumed, DWORD sourceLength,
+              BlockDecodeResult* result) {
     result->Produced = produced;
-    result->Consumed = static_cast<DWORD>(cursor.in - source);
+    result->Consumed = consumed;
     result->Failure = BlockDecoded;
     result->FailureOffset = 0;
     switch (end) {
@@ -587,4 +582,120 @@ int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD
     }
     result->FailureOffset = produced;
     return 0;
+}
+
+// The input and output of a streamed decode: the cursor runs over the two
+// buffers; the bytes before them have been read and written.
+struct StreamState {
+    BlockCursor c;
+    const BlockStream* stream;
+    BlockStreamBuffers* buffers;
+    DWORD consumedBefore; // block bytes dropped from the front of Input
+    DWORD producedBefore; // output bytes dropped from the front of Output
+    DWORD capacity;
+    BYTE* written; // Output before this has gone to Write
+    bool inputDone;
+};
+
+// Moves the unread bytes to the front of Input and reads on to fill it.
+void Refill(StreamState& s) {
+    BYTE* input = s.buffers->Input;
+    const DWORD unread = static_cast<DWORD>(s.c.inEnd - s.c.in);
+    s.consumedBefore += static_cast<DWORD>(s.c.in - input);
+    std::memmove(input, s.c.in, unread);
+    DWORD filled = unread;
+    while (filled < StreamInputBytes) {
+        const DWORD got =
+            s.stream->Read(s.stream->Context, input + filled, StreamInputBytes - filled);
+        if (got == 0) {
+            s.inputDone = true;
+            break;
+        }
+        filled += got;
+    }
+    s.c.in = input;
+    s.c.inEnd = input + filled;
+}
+
+// Where the output may go in Output: its end, or the capacity if that comes
+// first.
+BYTE* OutputEnd(const StreamState& s) {
+    const DWORD room = s.capacity - s.producedBefore;
+    return s.buffers->Output + (room < StreamOutputBytes ? room : StreamOutputBytes);
+}
+
+void WriteDecoded(StreamState& s) {
+    if (s.c.out > s.written) {
+        s.stream->Write(s.stream->Context, s.written, static_cast<DWORD>(s.c.out - s.written));
+        s.written = s.c.out;
+    }
+}
+
+// Writes the decoded bytes and keeps the last BlockWindow of them at the
+// front of Output, the most any match reaches back: a distance is then
+// refused exactly when it reaches before the first byte of the whole output.
+void Flush(StreamState& s) {
+    WriteDecoded(s);
+    BYTE* output = s.buffers->Output;
+    const DWORD kept =
+        s.c.out - output < BlockWindow ? static_cast<DWORD>(s.c.out - output) : BlockWindow;
+    s.producedBefore += static_cast<DWORD>(s.c.out - output) - kept;
+    std::memmove(output, s.c.out - kept, kept);
+    s.c.out = output + kept;
+    s.written = s.c.out;
+    s.c.outEnd = OutputEnd(s);
+}
+
+// Makes room for the next step: input margin bytes unless the block has no
+// more, output margin bytes unless the capacity is nearer.
+void MakeRoom(StreamState& s, DWORD inputMargin, DWORD outputMargin) {
+    if (!s.inputDone && static_cast<DWORD>(s.c.inEnd - s.c.in) < inputMargin) {
+        Refill(s);
+    }
+    const bool capacityInView =
+        s.c.outEnd - s.buffers->Output < static_cast<ptrdiff_t>(StreamOutputBytes);
+    if (!capacityInView && static_cast<DWORD>(s.c.outEnd - s.c.out) < outputMargin) {
+        Flush(s);
+    }
+}
+
+} // namespace
+
+int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD sourceLength,
+                    BlockDecodeResult* result) {
+    BlockCursor cursor = {
+        source, source + sourceLength, destination, destination, destination + capacity, 0, 0,
+        false};
+    CodeResult end = DecodeBlock(cursor);
+    // A failed code wrote nothing, so the output so far is where it failed.
+    return EndDecode(end, static_cast<DWORD>(cursor.out - destination),
+                     static_cast<DWORD>(cursor.in - source), sourceLength, result);
+}
+
+// The fast loop between refills and flushes; where it stops near an end that
+// cannot be moved (the block's last bytes, the capacity), code by code with
+// every read and write checked, as DecodeBlock does.
+int DecompressBlockStream(DWORD capacity, const BlockStream* stream, BlockStreamBuffers* buffers,
+                          BlockDecodeResult* result) {
+    StreamState s = {};
+    s.stream = stream;
+    s.buffers = buffers;
+    s.capacity = capacity;
+    s.c.in = s.c.inEnd = buffers->Input;
+    s.c.out = s.c.outStart = s.written = buffers->Output;
+    s.c.outEnd = OutputEnd(s);
+    CodeResult end = CodeDone;
+    while (end == CodeDone) {
+        MakeRoom(s, FastInputMargin, FastOutputMargin);
+        end = DecodeFast(s.c);
+        if (end == CodeDone) {
+            MakeRoom(s, LongestCode, LongestMatch);
+            end = DecodeCode<true>(s.c);
+        }
+    }
+    WriteDecoded(s);
+    const DWORD consumed = s.consumedBefore + static_cast<DWORD>(s.c.in - buffers->Input);
+    const DWORD length = s.consumedBefore + static_cast<DWORD>(s.c.inEnd - buffers->Input);
+    return EndDecode(end, s.producedBefore + static_cast<DWORD>(s.c.out - buffers->Output),
+                     consumed, length, result);
 }

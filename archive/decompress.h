@@ -35,3 +35,33 @@ struct BlockDecodeResult {
 // hold). Allocates nothing and keeps no state.
 int DecompressBlock(BYTE* destination, DWORD capacity, const BYTE* source, DWORD sourceLength,
                     BlockDecodeResult* result);
+
+// A block decoded piece by piece: its bytes pulled from Read, its output
+// pushed to Write, through two fixed buffers instead of the whole output.
+struct BlockStream {
+    // Fills up to room bytes at to with the block's next bytes and returns
+    // how many; 0 once there are none (or they cannot be had: the caller
+    // keeps its own account of why).
+    DWORD (*Read)(void* context, BYTE* to, DWORD room);
+    // Takes the next count decoded bytes.
+    void (*Write)(void* context, const BYTE* from, DWORD count);
+    void* Context;
+};
+
+// The buffers of a streamed decode: input pulled ahead, and output with the
+// window of history that matches reach back into.
+constexpr DWORD StreamInputBytes = 64 * 1024;
+constexpr DWORD StreamOutputBytes = 256 * 1024;
+struct BlockStreamBuffers {
+    BYTE Input[StreamInputBytes];
+    BYTE Output[StreamOutputBytes];
+};
+
+// DecompressBlock of the block that stream->Read gives, into up to capacity
+// bytes that go to stream->Write in order: the same codes, checks, result
+// and return value as DecompressBlock over the whole block and a
+// destination of capacity bytes, whatever pieces Read gives. The bytes
+// before a failed code are written too. Allocates nothing; buffers is its
+// working room.
+int DecompressBlockStream(DWORD capacity, const BlockStream* stream, BlockStreamBuffers* buffers,
+                          BlockDecodeResult* result);

@@ -1,5 +1,6 @@
 // DecompressBlock on arbitrary blocks: the first two bytes give the output
-// capacity, the rest is the block.
+// capacity, the rest is the block. DecompressBlockStream, given the block in
+// pieces whose sizes the first byte sets, agrees with it.
 #include "archive/decompress.h"
 
 #include <algorithm>
@@ -19,6 +20,42 @@ int DecodeCopy(const std::vector<BYTE>& block, DWORD length, std::vector<BYTE>& 
     return DecompressBlock(out.data(), static_cast<DWORD>(out.size()), copy.data(), length, result);
 }
 
+struct Pieces {
+    const std::vector<BYTE>* block;
+    size_t at;
+    DWORD piece;
+    std::vector<BYTE> written;
+};
+
+DWORD ReadPiece(void* context, BYTE* to, DWORD room) {
+    auto& pieces = *static_cast<Pieces*>(context);
+    const size_t count = std::min<size_t>({pieces.piece, room, pieces.block->size() - pieces.at});
+    std::memcpy(to, pieces.block->data() + pieces.at, count);
+    pieces.at += count;
+    return static_cast<DWORD>(count);
+}
+
+void WritePiece(void* context, const BYTE* from, DWORD count) {
+    auto& written = static_cast<Pieces*>(context)->written;
+    written.insert(written.end(), from, from + count);
+}
+
+// The streamed decode returns, reports and writes what the whole one did.
+void CheckStreamAgrees(const std::vector<BYTE>& block, DWORD capacity, DWORD piece, int returned,
+                       const BlockDecodeResult& result, const std::vector<BYTE>& out) {
+    Pieces pieces{&block, 0, piece, {}};
+    const BlockStream stream = {ReadPiece, WritePiece, &pieces};
+    static BlockStreamBuffers buffers;
+    BlockDecodeResult streamed;
+    if (DecompressBlockStream(capacity, &stream, &buffers, &streamed) != returned ||
+        streamed.Produced != result.Produced || streamed.Consumed != result.Consumed ||
+        streamed.Failure != result.Failure || streamed.FailureOffset != result.FailureOffset ||
+        pieces.written.size() != result.Produced ||
+        !std::equal(pieces.written.begin(), pieces.written.end(), out.begin())) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto length = static_cast<DWORD>(block.size());
     std::vector<BYTE> out(capacity);
     BlockDecodeResult result;
-    if (!DecompressBlock(out.data(), capacity, block.data(), length, &result)) {
+    const int returned = DecompressBlock(out.data(), capacity, block.data(), length, &result);
+    CheckStreamAgrees(block, capacity, 1 + data[0] % 64, returned, result, out);
+    if (!returned) {
         // A failure is the block's and says where: no byte past the failing
         // code was written, and a block that ended early was read to its end.
         if (result.Failure == BlockDecoded || result.Failure == BlockDecoderFault ||
