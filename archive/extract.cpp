@@ -35,22 +35,29 @@ static const BYTE* NoData(MemberDataResult* result, MemberDataFailure failure) {
     return nullptr;
 }
 
+MemberDataFailure CheckMemberPlace(DWORD imageLength, const PackageEntry* entry, ULONGLONG offset) {
+    if (offset + entry->StoredSize > imageLength) {
+        return MemberOutsideImage;
+    }
+    if (!(entry->EntryFlags & MemberCompressed)) {
+        return entry->Size == entry->StoredSize ? MemberDataRead : MemberSizesDiffer;
+    }
+    // A Size that no block of StoredSize bytes can decode to is damage, told
+    // before a block of that size (up to 4 GiB) is asked for.
+    return entry->Size > MostDecodedBytes(entry->StoredSize) ? MemberSizeBeyondBlock
+                                                             : MemberDataRead;
+}
+
 const BYTE* ReadMemberData(const BYTE* image, DWORD imageLength, const PackageEntry* entry,
                            ULONGLONG offset, HGLOBAL* block, MemberDataResult* result) {
     *result = MemberDataResult{};
     *block = nullptr;
-    if (offset + entry->StoredSize > imageLength) {
-        return NoData(result, MemberOutsideImage);
+    if (MemberDataFailure failure = CheckMemberPlace(imageLength, entry, offset)) {
+        return NoData(result, failure);
     }
     const BYTE* stored = image + offset;
     if (!(entry->EntryFlags & MemberCompressed)) {
-        return entry->Size == entry->StoredSize ? stored : NoData(result, MemberSizesDiffer);
-    }
-
-    // A Size that no block of StoredSize bytes can decode to is damage, told
-    // before a block of that size (up to 4 GiB) is asked for.
-    if (entry->Size > MostDecodedBytes(entry->StoredSize)) {
-        return NoData(result, MemberSizeBeyondBlock);
+        return stored;
     }
     *block = GlobalAlloc(GMEM_FIXED, entry->Size);
     if (*block == nullptr) {
@@ -64,6 +71,38 @@ const BYTE* ReadMemberData(const BYTE* image, DWORD imageLength, const PackageEn
         return NoData(result, MemberBlockShort);
     }
     return decoded;
+}
+
+int StreamMemberData(DWORD imageLength, const PackageEntry* entry, ULONGLONG offset,
+                     const BlockStream* stream, BlockStreamBuffers* buffers,
+                     MemberDataResult* result) {
+    *result = MemberDataResult{};
+    if (MemberDataFailure failure = CheckMemberPlace(imageLength, entry, offset)) {
+        result->Failure = failure;
+        return 0;
+    }
+    if (!(entry->EntryFlags & MemberCompressed)) {
+        for (DWORD left = entry->Size; left > 0;) {
+            const DWORD got = stream->Read(stream->Context, buffers->Input,
+                                           left < StreamInputBytes ? left : StreamInputBytes);
+            if (got == 0) {
+                result->Failure = MemberOutsideImage;
+                return 0;
+            }
+            stream->Write(stream->Context, buffers->Input, got);
+            left -= got;
+        }
+        return 1;
+    }
+    if (!DecompressBlockStream(entry->Size, stream, buffers, &result->Block)) {
+        result->Failure = MemberBlockDamaged;
+        return 0;
+    }
+    if (result->Block.Produced != entry->Size) {
+        result->Failure = MemberBlockShort;
+        return 0;
+    }
+    return 1;
 }
 
 // The member's Size bytes from the PackageImage (see ReadMemberData); null

@@ -49,6 +49,22 @@ struct MemberDataResult {
 const BYTE* ReadMemberData(const BYTE* image, DWORD imageLength, const PackageEntry* entry,
                            ULONGLONG offset, HGLOBAL* block, MemberDataResult* result);
 
+// ReadMemberData's checks of entry against a package image of imageLength
+// bytes, before any of its bytes are read: where its stored bytes lie, and
+// sizes that they cannot hold. MemberDataRead (0) when it passes them.
+MemberDataFailure CheckMemberPlace(DWORD imageLength, const PackageEntry* entry, ULONGLONG offset);
+
+// ReadMemberData as a stream: the same checks, then the entry's StoredSize
+// stored bytes pulled from stream->Read and its Size bytes given to
+// stream->Write, a plain member copied and a compressed one decoded through
+// buffers (DecompressBlockStream). 1 when all Size bytes were written; else
+// 0 and *result tells why, as ReadMemberData would (a Read that gives out
+// before a plain member's bytes is MemberOutsideImage); the bytes before a
+// damaged code have been written.
+int StreamMemberData(DWORD imageLength, const PackageEntry* entry, ULONGLONG offset,
+                     const BlockStream* stream, BlockStreamBuffers* buffers,
+                     MemberDataResult* result);
+
 // Writes length bytes to path through a temporary file in the same folder,
 // which replaces path only once the new content is complete (and stamped
 // with timestamp as all three file times, when given). On failure path is

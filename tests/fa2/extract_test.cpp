@@ -127,6 +127,28 @@ TEST_F(ExtractTest, DamagedMemberLeavesNoFileAndOthersAreWritten) {
     EXPECT_EQ(FolderEntries(Path("out")), (std::vector<std::string>{"GOOD.TXT"}));
 }
 
+TEST_F(ExtractTest, AMemberRefusedAfterItsBytesWereWrittenLeavesTheOldFile) {
+    // A megabyte decodes and goes to the new file before the directory's
+    // size, one byte more, refuses it: the old file stays, no other is left.
+    std::string content;
+    while (content.size() < (1u << 20)) {
+        content += "line " + std::to_string(content.size()) + " of a long text\r\n";
+    }
+    std::vector<uint8_t> bytes = WritePackage({Member("BIG.TXT", content, true)}, true);
+    PlainEntryOf(bytes, 0).Size += 1;
+    const std::string package = SavePackage(bytes);
+    std::filesystem::create_directories(Path("out"));
+    WriteBytes(Path("out/BIG.TXT"), Bytes("old"));
+    ToolResult extracted = Run({"extract", package, "-C", "out"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(extracted.err, "fa2: " + package +
+                                 ": member BIG.TXT: its compressed data decodes to " +
+                                 std::to_string(content.size()) + " bytes, not " +
+                                 std::to_string(content.size() + 1) + "\n");
+    EXPECT_EQ(FolderEntries(Path("out")), (std::vector<std::string>{"BIG.TXT"}));
+    EXPECT_EQ(ReadBytes(Path("out/BIG.TXT")), Bytes("old"));
+}
+
 TEST_F(ExtractTest, FolderInTheWayIsReportedByItsPath) {
     const std::string package = SavePackage(WritePackage({Member("A.TXT", "a", true)}, false));
     std::filesystem::create_directories(Path("out/A.TXT"));

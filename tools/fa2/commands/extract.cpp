@@ -69,16 +69,21 @@ bool ExtractMember(const PackageFile& file, const std::vector<PackageMember>& me
         PrintMemberProblem(file.path, label, "refused: " + reason);
         return false;
     }
-    std::vector<uint8_t> data;
-    if (const std::string problem = ReadMember(file, member, data); !problem.empty()) {
-        PrintMemberProblem(file.path, label, problem);
-        return false;
-    }
     const std::string target = Utf8FromPath(directory / PathFromUtf8(*hostName));
     const FILETIME modified = member.entry.Timestamp;
-    if (const std::string problem = WriteFileAtomically(target, data, &modified);
-        !problem.empty()) {
-        PrintProblem(target, problem);
+    // Decoded straight into the new file, which replaces the target only
+    // once the member has decoded whole.
+    try {
+        OutputFile out(target);
+        const std::string problem =
+            ReadMember(file, member, [&out](std::span<const uint8_t> bytes) { out.Append(bytes); });
+        if (!problem.empty()) {
+            PrintMemberProblem(file.path, label, problem);
+            return false;
+        }
+        out.Commit(&modified);
+    } catch (const ToolError& error) {
+        PrintProblem(target, error.what());
         return false;
     }
     return true;

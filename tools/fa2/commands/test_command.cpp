@@ -86,9 +86,9 @@ void CheckEntryFields(const PackageEntry& entry, const std::string& label, Findi
 
 void CheckMemberData(const PackageFile& file, const PackageMember& member, const std::string& label,
                      Findings& findings) {
-    std::vector<uint8_t> data;
     DWORD blockLength = 0;
-    if (const std::string problem = ReadMember(file, member, data, &blockLength);
+    if (const std::string problem = ReadMember(
+            file, member, [](std::span<const uint8_t>) {}, &blockLength);
         !problem.empty()) {
         findings.Member(label, problem);
         return;

@@ -3,6 +3,10 @@
 #include "archive/extract.h"
 #include "archive/format.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 // In 64 bits, so that a damaged StoredSize near 4 GiB cannot wrap around.
@@ -80,21 +84,47 @@ std::string MemberDataFailureText(const PackageFile& file, const PackageMember& 
 
 } // namespace
 
+namespace {
+
+// The member's stored bytes from the package in memory, and its decoded
+// bytes to the caller.
+struct MemberStream {
+    const uint8_t* next;
+    uint64_t left;
+    const MemberBytesTaker* take;
+};
+
+DWORD ReadStored(void* context, BYTE* to, DWORD room) {
+    auto& stream = *static_cast<MemberStream*>(context);
+    const auto count = static_cast<DWORD>(std::min<uint64_t>(room, stream.left));
+    std::memcpy(to, stream.next, count);
+    stream.next += count;
+    stream.left -= count;
+    return count;
+}
+
+void TakeDecoded(void* context, const BYTE* from, DWORD count) {
+    (*static_cast<MemberStream*>(context)->take)({from, count});
+}
+
+} // namespace
+
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
-                       std::vector<uint8_t>& data, DWORD* blockLength) {
+                       const MemberBytesTaker& take, DWORD* blockLength) {
     const PackageEntry& entry = member.entry;
-    HGLOBAL block = nullptr;
+    const auto length = static_cast<DWORD>(file.bytes.size());
+    // Stored bytes are read only where the checks have placed them in the
+    // package.
+    const uint64_t start =
+        CheckMemberPlace(length, &entry, member.offset) == MemberDataRead ? member.offset : length;
+    MemberStream source = {file.bytes.data() + start,
+                           std::min<uint64_t>(entry.StoredSize, length - start), &take};
+    const BlockStream stream = {ReadStored, TakeDecoded, &source};
+    const auto buffers = std::unique_ptr<BlockStreamBuffers>(new BlockStreamBuffers);
     MemberDataResult result;
-    const BYTE* bytes = ReadMemberData(file.bytes.data(), static_cast<DWORD>(file.bytes.size()),
-                                       &entry, member.offset, &block, &result);
-    if (bytes != nullptr) {
-        data.assign(bytes, bytes + entry.Size);
-        if (blockLength != nullptr && (entry.EntryFlags & MemberCompressed) != 0) {
-            *blockLength = result.Block.Consumed;
-        }
-    }
-    if (block != nullptr) {
-        GlobalFree(block);
+    if (StreamMemberData(length, &entry, member.offset, &stream, buffers.get(), &result) &&
+        blockLength != nullptr && (entry.EntryFlags & MemberCompressed) != 0) {
+        *blockLength = result.Block.Consumed;
     }
     return MemberDataFailureText(file, member, result);
 }

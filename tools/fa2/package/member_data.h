@@ -5,6 +5,8 @@
 #include "tools/fa2/package/package_file.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,16 @@ uint64_t DataAreaEnd(const std::vector<PackageMember>& members);
 // start" and "decoder fault (not damage of the block)".
 std::string BlockFailureText(const BlockDecodeResult& result);
 
-// Fills data with the member's Size bytes as the program's reader gives them
-// (ReadMemberData) and returns empty, or returns why it gives none: stored
-// bytes past the end of the package, a plain member whose StoredSize differs
-// from Size, or a compressed block that does not decode to Size (with the
-// kind of damage and where). For a compressed member, *blockLength (when
-// given) receives how many stored bytes its block takes up to its end marker.
+// Takes a member's decoded bytes, piece by piece in order.
+using MemberBytesTaker = std::function<void(std::span<const uint8_t>)>;
+
+// Gives the member's Size bytes to take, in pieces, as the program's reader
+// gives them (StreamMemberData: a compressed member decoded through a fixed
+// window, never whole) and returns empty, or returns why it gives none:
+// stored bytes past the end of the package, a plain member whose StoredSize
+// differs from Size, or a compressed block that does not decode to Size
+// (with the kind of damage and where; the bytes before it have been given).
+// For a compressed member, *blockLength (when given) receives how many
+// stored bytes its block takes up to its end marker.
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
-                       std::vector<uint8_t>& data, DWORD* blockLength = nullptr);
+                       const MemberBytesTaker& take, DWORD* blockLength = nullptr);

@@ -39,8 +39,9 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
     const PackageFile file = ReadPackageFile(path);
     const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());
     for (size_t i = 0; i < members.size(); ++i) {
-        std::vector<uint8_t> data;
-        if (const std::string problem = ReadMember(file, members[i], data); !problem.empty()) {
+        if (const std::string problem =
+                ReadMember(file, members[i], [](std::span<const uint8_t>) {});
+            !problem.empty()) {
             throw ToolError(path, "member " + MemberLabel(members[i].entry, i) + ": " + problem);
         }
     }
