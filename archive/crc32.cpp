@@ -43,14 +43,26 @@ DWORD RecordedCrc32(const BYTE* record) {
            DWORD{record[3]} << 24;
 }
 
-IntegrityCheck CheckIntegrityRecord(const BYTE* record, DWORD recordLength, const BYTE* package,
-                                    DWORD packageLength) {
+// The record's size alone decides, or the CRC-32 (computed only when asked).
+static IntegrityCheck CheckRecordSize(const BYTE* record, DWORD recordLength) {
     if (record == nullptr || recordLength == 0) {
         return IntegrityAbsent;
     }
-    if (recordLength != IntegrityRecordSize) {
-        return IntegrityWrongSize;
+    return recordLength == IntegrityRecordSize ? IntegrityMatches : IntegrityWrongSize;
+}
+
+IntegrityCheck CheckIntegrityRecord(const BYTE* record, DWORD recordLength, const BYTE* package,
+                                    DWORD packageLength) {
+    IntegrityCheck check = CheckRecordSize(record, recordLength);
+    return check == IntegrityMatches
+               ? CheckIntegrityCrc(record, recordLength, Crc32(package, packageLength))
+               : check;
+}
+
+IntegrityCheck CheckIntegrityCrc(const BYTE* record, DWORD recordLength, DWORD packageCrc) {
+    IntegrityCheck check = CheckRecordSize(record, recordLength);
+    if (check != IntegrityMatches) {
+        return check;
     }
-    return Crc32(package, packageLength) == RecordedCrc32(record) ? IntegrityMatches
-                                                                  : IntegrityMismatch;
+    return packageCrc == RecordedCrc32(record) ? IntegrityMatches : IntegrityMismatch;
 }

@@ -21,5 +21,7 @@ constexpr DWORD IntegrityRecordSize = 4;
 enum IntegrityCheck { IntegrityAbsent, IntegrityMatches, IntegrityWrongSize, IntegrityMismatch };
 IntegrityCheck CheckIntegrityRecord(const BYTE* record, DWORD recordLength, const BYTE* package,
                                     DWORD packageLength);
+// The same judgement given the package's CRC-32 instead of its bytes.
+IntegrityCheck CheckIntegrityCrc(const BYTE* record, DWORD recordLength, DWORD packageCrc);
 // The CRC-32 that a record of IntegrityRecordSize bytes holds.
 DWORD RecordedCrc32(const BYTE* record);

@@ -70,62 +70,15 @@ PackageOpenFailure DecodeEntries(PackageHeader* directory, const BYTE* stored, D
     return decoded->Produced == entryBytes ? PackageOpened : PackageDirectoryWrongSize;
 }
 
-// Reads a compressed directory of storedLength bytes at the file position
-// into a temporary block and decodes it.
-PackageOpenFailure ReadCompressedEntries(HANDLE file, PackageHeader* directory, DWORD storedLength,
-                                         BlockDecodeResult* decoded) {
-    BYTE* stored = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, storedLength));
-    if (!stored) {
-        return PackageNoMemory;
-    }
-    PackageOpenFailure failure = ReadExactly(file, stored, storedLength)
-                                     ? DecodeEntries(directory, stored, storedLength, decoded)
-                                     : PackageUnreadable;
-    GlobalFree(stored);
-    return failure;
-}
-
-PackageHeader* ReadDirectoryFromFile(HANDLE file, PackageOpenResult* result) {
-    PackageHeader& header = result->Header;
-    DWORD read = 0;
-    if (!ReadFile(file, &header, sizeof header, &read, nullptr)) {
-        return Fail(result, PackageUnreadable);
-    }
-    if (read != sizeof header) {
-        return Fail(result, PackageTooShort);
-    }
-    DWORD sizeHigh = 0;
-    DWORD total = GetFileSize(file, &sizeHigh);
-    if (total == INVALID_FILE_SIZE) {
-        return Fail(result, PackageUnreadable);
-    }
-    if (sizeHigh != 0) {
-        return Fail(result, PackageTooLarge);
-    }
-    result->Length = total;
-    if (PackageOpenFailure failure = CheckHeader(header, total); failure != PackageOpened) {
-        return Fail(result, failure);
-    }
-    // A signed seek distance: a directory at 2 GiB or later cannot be reached.
-    if (SetFilePointer(file, static_cast<LONG>(header.DirectoryOffset), nullptr, FILE_BEGIN) ==
-        INVALID_SET_FILE_POINTER) {
-        return Fail(result, PackageUnreadable);
-    }
-    PackageHeader* directory = NewDirectory(header);
-    if (!directory) {
-        return Fail(result, PackageNoMemory);
-    }
-    PackageOpenFailure failure =
-        (header.Flags & DirectoryCompressed)
-            ? ReadCompressedEntries(file, directory, total - header.DirectoryOffset, &result->Block)
-        : ReadExactly(file, PackageEntries(directory), EntryBytes * header.EntryCount)
-            ? PackageOpened
-            : PackageUnreadable;
-    if (failure != PackageOpened) {
-        GlobalFree(directory);
-        return Fail(result, failure);
-    }
-    return directory;
+// OpenPackageRead's reader over a file: SetFilePointer to the offset (a
+// signed distance: an offset of 2 GiB or more cannot be reached), then
+// exactly count bytes.
+int ReadFileAt(void* context, DWORD offset, BYTE* to, DWORD count) {
+    HANDLE file = context;
+    return static_cast<LONG>(offset) >= 0 &&
+           SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) !=
+               INVALID_SET_FILE_POINTER &&
+           ReadExactly(file, to, count);
 }
 
 } // namespace
@@ -159,6 +112,48 @@ PackageHeader* OpenPackage(const BYTE* data, DWORD length, PackageOpenResult* re
     return directory;
 }
 
+PackageHeader* OpenPackageRead(DWORD length, PackageReader read, void* context,
+                               PackageOpenResult* result) {
+    *result = PackageOpenResult{};
+    result->Length = length;
+    PackageHeader& header = result->Header;
+    if (length < sizeof header) {
+        return Fail(result, PackageTooShort);
+    }
+    if (!read(context, 0, reinterpret_cast<BYTE*>(&header), sizeof header)) {
+        return Fail(result, PackageUnreadable);
+    }
+    if (PackageOpenFailure failure = CheckHeader(header, length); failure != PackageOpened) {
+        return Fail(result, failure);
+    }
+    PackageHeader* directory = NewDirectory(header);
+    if (!directory) {
+        return Fail(result, PackageNoMemory);
+    }
+    PackageOpenFailure failure = PackageOpened;
+    if (header.Flags & DirectoryCompressed) {
+        // The stored block is read into a temporary block and decoded.
+        const DWORD storedLength = length - header.DirectoryOffset;
+        BYTE* stored = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, storedLength));
+        failure = !stored ? PackageNoMemory
+                  : read(context, header.DirectoryOffset, stored, storedLength)
+                      ? DecodeEntries(directory, stored, storedLength, &result->Block)
+                      : PackageUnreadable;
+        if (stored) {
+            GlobalFree(stored);
+        }
+    } else if (!read(context, header.DirectoryOffset,
+                     reinterpret_cast<BYTE*>(PackageEntries(directory)),
+                     EntryBytes * header.EntryCount)) {
+        failure = PackageUnreadable;
+    }
+    if (failure != PackageOpened) {
+        GlobalFree(directory);
+        return Fail(result, failure);
+    }
+    return directory;
+}
+
 PackageHeader* OpenPackageFile(const char* name, PackageOpenResult* result) {
     *result = PackageOpenResult{};
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -166,7 +161,16 @@ PackageHeader* OpenPackageFile(const char* name, PackageOpenResult* result) {
     if (file == INVALID_HANDLE_VALUE) {
         return Fail(result, PackageUnreadable);
     }
-    PackageHeader* directory = ReadDirectoryFromFile(file, result);
+    PackageHeader* directory = nullptr;
+    DWORD sizeHigh = 0;
+    const DWORD total = GetFileSize(file, &sizeHigh);
+    if (total == INVALID_FILE_SIZE) {
+        Fail(result, PackageUnreadable);
+    } else if (sizeHigh != 0) {
+        Fail(result, PackageTooLarge);
+    } else {
+        directory = OpenPackageRead(total, ReadFileAt, file, result);
+    }
     CloseHandle(file);
     return directory;
 }

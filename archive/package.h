@@ -96,6 +96,17 @@ const BYTE* FindPackageResource(HMODULE module, LPCSTR name, LPCSTR type, DWORD*
 PackageHeader* OpenPackage(const BYTE* data, DWORD length, PackageOpenResult* result);
 PackageHeader* OpenPackageFile(const char* name, PackageOpenResult* result);
 
+// Fills count bytes at to with the package's bytes from offset on; 0 when
+// they cannot be read.
+typedef int (*PackageReader)(void* context, DWORD offset, BYTE* to, DWORD count);
+
+// OpenPackage of a package of length bytes that read gives, reading its
+// header and then only its directory's stored bytes (from DirectoryOffset
+// to the end for a compressed directory, into a temporary block); a read
+// that fails is PackageUnreadable. OpenPackageFile reads a file so.
+PackageHeader* OpenPackageRead(DWORD length, PackageReader read, void* context,
+                               PackageOpenResult* result);
+
 // Frees PackageDirectory (if any), sets it null, and deletes UpdateIniPath.
 void ReleasePackage();
 
