@@ -169,15 +169,14 @@ TEST_F(ManPageTest, ShowsEveryCommandAndOptionThatHelpShows) {
         // the usage line: the same operands in the same order.
         const std::string line = PageSynopsis(section->second, command);
         EXPECT_EQ(Plain(line), commandHelp.usage);
-        EXPECT_NE(std::find(synopsis.begin(), synopsis.end(), line), synopsis.end())
+        EXPECT_TRUE(std::ranges::find(synopsis, line) != synopsis.end())
             << "SYNOPSIS lacks " << line;
         EXPECT_EQ(PageOptions(section->second), commandHelp.options);
     }
 
     // And no section for a command that fa2 does not have.
     for (const auto& [command, lines] : page.commands) {
-        EXPECT_NE(std::find(help.subcommands.begin(), help.subcommands.end(), command),
-                  help.subcommands.end())
+        EXPECT_TRUE(std::ranges::find(help.subcommands, command) != help.subcommands.end())
             << FA2_MAN_PAGE << ": a section for \"" << command << "\", which fa2 lacks";
     }
 }
