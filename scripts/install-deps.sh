@@ -10,6 +10,7 @@ packages=(
     mingw-w64 g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine32:i386 wine64 xvfb x11-utils locales fonts-ipafont-gothic imagemagick
     python3-pefile llvm dpkg-dev osslsigncode openssl
+    pandoc lintian
 )
 # The benchmark alone: Google Benchmark, the codecs it compares with, GNU
 # time and bc for peak memory, and PNG images for its corpus.

@@ -3,7 +3,7 @@
 # and the stub it builds UPDATE.EXE from) and build/packages/fa2-VERSION-
 # i686-windows.zip (fa2.exe, the stub, the README). Then installs the .deb
 # into a scratch root and builds the demo's UPDATE.EXE with it, away from
-# any build tree.
+# any build tree, and has lintian check the .deb: an error or a warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,6 +13,8 @@ for preset in win32 native; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
+# Only the packages made now: an older version's would be taken for them.
+rm -f build/packages/fa2_*.deb build/packages/fa2-*-windows.zip
 (cd build/win32 && cpack -G ZIP)
 (cd build/native && cpack -G DEB)
 
@@ -42,3 +44,11 @@ done
 "$root/usr/bin/fa2" build "$root/UPDATE.EXE" demo/update --store '*.PAK'
 "$root/usr/bin/fa2" test "$root/UPDATE.EXE"
 echo "package: the installed fa2 built and tested $root/UPDATE.EXE"
+
+# lintian holds the .deb to Debian's policy: an error or a warning fails, so
+# that a package that loses its manual page (a warning) fails too. What it
+# reports and is meant so is overridden in cmake/debian/lintian-overrides,
+# each with its reason.
+echo "package: lintian $deb"
+lintian --fail-on error,warning "$deb"
+echo "package: lintian found no error and no warning in $deb"

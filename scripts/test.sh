@@ -101,19 +101,20 @@ build_preset() {
 }
 
 # Builds a preset and runs its ctest; when the build fails, its tests did
-# not run, which is a failure of its own.
+# not run, which is a failure of its own (and the status is 1).
 test_preset() {
     local preset=$1
     if build_preset "$preset"; then
         run_ctest "$preset"
     else
         fail "ctest $preset: not run (the build failed)"
+        return 1
     fi
 }
 
-for preset in native native-asan; do
-    test_preset "$preset"
-done
+native_ok=0
+test_preset native && native_ok=1
+test_preset native-asan
 
 # The Windows builds embed the demo package, which each makes with a host
 # build of fa2 of its own. The Wine tests run the 32-bit build where the host
@@ -128,6 +129,19 @@ if [[ $wine_arch == win32 ]]; then
     windows_ok=$win32_ok
 else
     windows_ok=$win64_ok
+fi
+
+# The .deb and the zip from the native and win32 builds above, the installed
+# fa2 run away from the build tree, and lintian on the .deb: one test.
+if ((native_ok && win32_ok)); then
+    echo "== package"
+    if scripts/package.sh 2>&1 | tee "$logs/package.log"; then
+        passed=$((passed + 1))
+    else
+        fail "package (see $logs/package.log)"
+    fi
+else
+    fail "package: not run (the native or the win32 build failed)"
 fi
 
 test_preset fuzz
