@@ -49,6 +49,7 @@ if (($#)); then
         case $n in
         conformance) checks+=(conformance) ;;
         fa2-exe) checks+=(fa2-exe fa2-console) ;;
+        */*.txt) scenarios+=("$n") ;; # a scenario file elsewhere (scripts/bench-largest.sh)
         *) scenarios+=("$here/scenarios/$n.txt") ;;
         esac
     done
@@ -238,9 +239,10 @@ package_program() {
                 cp "$f" "$source/"
             fi
         done
-        local generated
+        local generated words
         for generated in "${generated_members[@]}"; do
-            generate_file "$source/${generated%%:*}" "${generated#*:}"
+            read -r -a words <<<"$generated"
+            generate_file "$source/${words[0]}" "${words[@]:1}" || return 1
         done
         touch -d '2001-02-03 04:05:06 UTC' "$source"/*
     fi
@@ -289,13 +291,32 @@ sign_program() {
         -in "$program" -out "$signed" >/dev/null 2>&1
 }
 
-# A file of size bytes (a number with an optional k or M): one line of text
-# repeated, so that it compresses well and a cut-off copy never equals it.
+# A file of size bytes (a number with an optional k or M) of one kind:
+#   text    one line of text repeated (the default): it compresses well and
+#           a cut-off copy never equals it
+#   lines   numbered lines of text, which compress as a script or a table does
+#   random  bytes that do not compress, the same on every run (AES-CTR of
+#           zeros under a key made from the file's name)
 generate_file() {
-    local path=$1 size=$2
+    local path=$1 size=$2 kind=${3:-text}
     size=${size/%k/*1024}
     size=${size/%M/*1048576}
-    yes 'STARLIGHT generated member data 0123456789' | head -c $((size)) >"$path"
+    case $kind in
+    text) yes 'STARLIGHT generated member data 0123456789' | head -c $((size)) >"$path" ;;
+    lines)
+        seq -f '%09.0f STARLIGHT line: the lantern is lit at the east gate' 1 $((size / 40 + 1)) |
+            head -c $((size)) >"$path"
+        ;;
+    random)
+        openssl enc -aes-128-ctr -nosalt -pbkdf2 -pass "pass:$(basename "$path")" </dev/zero 2>/dev/null |
+            head -c $((size)) >"$path"
+        ;;
+    *)
+        echo "package-file: no kind $kind (text, lines or random)" >&2
+        return 1
+        ;;
+    esac
+    (($(stat -c %s "$path") == size))
 }
 
 # Damages the package inside program, in place:
@@ -416,9 +437,10 @@ setup_line() {
         ;;
     damage-package) damage_package "$scenario_program" "$@" || return 2 ;;
     package-file)
-        # package-file NAME SIZE, before the package line: a generated
-        # member (generate_file), so that nothing large is committed.
-        generated_members+=("$1:$2")
+        # package-file NAME SIZE [KIND], before the package line: a
+        # generated member (generate_file), so that nothing large is
+        # committed.
+        generated_members+=("$*")
         ;;
     small-folder)
         # A small volume mounted as the install folder of a roomy drive D:

@@ -251,11 +251,13 @@ void Session::Start() {
     copies_.push_back(copy);
 }
 
-void Session::ExpectPage(const std::wstring& text) {
-    bool seen = WaitFor([&] {
-        HWND wizard = Wizard();
-        return wizard && WindowText(GetDlgItem(wizard, 1001)) == text;
-    });
+void Session::ExpectPage(const std::wstring& text, DWORD timeoutMs) {
+    bool seen = WaitFor(
+        [&] {
+            HWND wizard = Wizard();
+            return wizard && WindowText(GetDlgItem(wizard, 1001)) == text;
+        },
+        timeoutMs);
     if (!seen)
         Fail(L"expected the page " + Quoted(text));
     Pump(SettleMs);
@@ -345,8 +347,16 @@ void Session::Execute(const std::vector<std::wstring>& words) {
         Require(words, 1);
         Start();
     } else if (command == L"expect-page") {
+        // An optional wait in seconds, for a page that comes after a long
+        // write (the benchmark's large updates); 15 by default.
+        if (words.size() != 2 && words.size() != 3)
+            Fail(L"takes TEXT [SECONDS]");
+        ExpectPage(words[1], words.size() == 3 ? DWORD(std::stoul(words[2])) * 1000 : 15000);
+    } else if (command == L"mark") {
+        // The time at this step, for the benchmark to measure between marks.
         Require(words, 2);
-        ExpectPage(words[1]);
+        std::printf("mark %s %lu\n", ToUtf8(words[1]).c_str(), GetTickCount());
+        std::fflush(stdout);
     } else if (command == L"expect-caption") {
         Require(words, 2);
         if (!WaitFor([&] { return Wizard() && WindowText(Wizard()) == words[1]; }))

@@ -53,7 +53,7 @@ class Session {
     std::wstring DescribeScreen();
 
     void Start();
-    void ExpectPage(const std::wstring& text);
+    void ExpectPage(const std::wstring& text, DWORD timeoutMs);
     void ExpectButtons(const std::vector<std::wstring>& states);
     void ExpectBox(const std::vector<std::wstring>& words);
     void Press(HWND button);

@@ -8,6 +8,7 @@
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/package/reproducible_time.h"
+#include "tools/fa2/package/update_size.h"
 #include "tools/fa2/pe/update_image.h"
 #include "tools/fa2/shown_text.h"
 
@@ -109,6 +110,11 @@ void RunBuild(const BuildOptions& options) {
     selection.output = options.output;
     selection.latestTime = ReproducibleTime(selection.mtime);
     const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
+    // An update the program cannot hold is refused whatever lint lets through.
+    if (const std::string refusal = UpdateSizeRefusal(SizeOfPackage(source.package));
+        !refusal.empty()) {
+        throw ToolError(options.output, refusal);
+    }
     // The checks of fa2 lint, on the package as it will ship.
     const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
     for (const LintFinding& finding : findings) {

@@ -524,3 +524,20 @@ std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model) {
     }
     return findings;
 }
+
+std::vector<LintFinding> CheckUpdateSize(const UpdateModel& model) {
+    if (!model.hasPackage || model.size.Held() <= SafeUpdateBytes) {
+        return {};
+    }
+    const bool beyond = model.size.Held() > LargestUpdateBytes;
+    const std::string problem =
+        beyond
+            ? Text(UpdateSizeText(model.size), ", beyond the ", std::to_string(LargestUpdateBytes),
+                   " bytes that a 32-bit UPDATE.EXE can load and apply (docs/performance.md); "
+                   "fa2 build refuses it")
+            : Text(UpdateSizeText(model.size), ", above the safe ", std::to_string(SafeUpdateBytes),
+                   " bytes: a 32-bit UPDATE.EXE may run out of address space on the user's "
+                   "system (it cannot beyond ",
+                   std::to_string(LargestUpdateBytes), "; docs/performance.md)");
+    return {Finding(model.packageLabel, "size", problem, beyond, {FindingGroup::UpdateSize})};
+}

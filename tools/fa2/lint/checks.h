@@ -46,6 +46,9 @@ std::vector<LintFinding> CheckDiskSpace(const UpdateModel& model);
 std::vector<LintFinding> CheckOverwriteOnly(const UpdateModel& model);
 // Members that no entry writes.
 std::vector<LintFinding> CheckUnusedMembers(const UpdateModel& model);
+// A package larger than UPDATE.EXE holds safely (a warning), or than it can
+// load and apply at all (an error).
+std::vector<LintFinding> CheckUpdateSize(const UpdateModel& model);
 
 // The checks of the files as such, which always run.
 inline constexpr LintCheck FileChecks[] = {CheckEncodings, CheckRefusedFiles, CheckSetupIni};
@@ -57,4 +60,5 @@ inline constexpr LintCheck UpdateIniChecks[] = {
     CheckMembers,      CheckDiscs,           CheckPathHints,
     CheckHiddenKeys,   CheckUnknownKeys,     CheckSomethingApplies,
     CheckDiskSpace,    CheckOverwriteOnly,   CheckUnusedMembers,
+    CheckUpdateSize,
 };

@@ -24,6 +24,7 @@ constexpr GroupName GroupNames[] = {
     {FindingGroup::DiskSpace, "RequiredDiskSpace"},
     {FindingGroup::OverwriteOnly, "OverwriteOnly"},
     {FindingGroup::UnusedMembers, "unused members"},
+    {FindingGroup::UpdateSize, "the update's size"},
 };
 
 constexpr bool NamesFollowTheGroups() {

@@ -17,6 +17,7 @@ enum class FindingGroup {
     DiskSpace,      // RequiredDiskSpace
     OverwriteOnly,  // OverwriteOnly
     UnusedMembers,  // members no entry writes
+    UpdateSize,     // the package against what the program can hold
 };
 
 // The documented order: "the encodings of UPDATE.INI and SETUP.INI, ...,

@@ -294,6 +294,7 @@ void ReadMembers(UpdateModel& model) {
         return;
     }
     const PackageEntry* entries = PackageEntries(PackageDirectory);
+    model.size = SizeOfUpdate(PackageImage.Length, {entries, PackageDirectory->EntryCount});
     for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
         const std::string name = EntryName(entries[i]);
         ULONGLONG offset = 0;

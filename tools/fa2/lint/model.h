@@ -6,6 +6,7 @@
 
 #include "tools/fa2/lint/text_encoding.h"
 #include "tools/fa2/package/member_files.h"
+#include "tools/fa2/package/update_size.h"
 
 #include "archive/package.h"
 #include "updater/update_description.h"
@@ -126,6 +127,7 @@ struct UpdateModel {
     std::vector<VariantRun> runs;  // one per variant
     bool hasPackage = false;
     std::vector<MemberUse> members;
+    UpdateSize size;            // what the program holds of the package at once
     bool overwriteOnly = false; // OverwriteOnly as the run reads it
     NumberKey overwriteOnlyKey;
     NumberKey requiredKey;
