@@ -826,6 +826,47 @@ TEST_F(LintTest, AFolderNamesItsFilesThatCannotBeMembersAndChecksTheRest) {
     EXPECT_FALSE(std::filesystem::exists(Path("out.exe")));
 }
 
+// A folder's size is judged without reading its files: by the most its
+// package can take, each file stored as it is (sparse files here, which
+// cost no disk).
+TEST_F(LintTest, AFoldersSizeIsJudgedByWhatItsPackageCanTake) {
+    const std::filesystem::path folder = Path("update");
+    std::filesystem::create_directories(folder);
+    WriteBytes(folder / "UPDATE.INI",
+               Bytes("[SETUP]\r\nCompanyName=H\r\nGameTitle=T\r\nGameClass=C\r\nGameDir=D\r\n"
+                     "[UPDATE]\r\nRequiredDiskSpace=2000000000\r\nUpdateFile00=MOVIE.PAK\r\n"
+                     "UpdateFile01=SCRIPT.DAT\r\n"));
+    WriteBytes(folder / "MOVIE.PAK", {});
+    WriteBytes(folder / "SCRIPT.DAT", {});
+    std::filesystem::resize_file(folder / "MOVIE.PAK", 700u << 20);
+    std::filesystem::resize_file(folder / "SCRIPT.DAT", 400u << 20);
+    ToolResult result = Run({"lint", "update"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("fa2: update: size: warning: the program holds up to "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("and the largest compressed member, MOVIE.PAK, decoded (734003200 "
+                              "bytes) (the files as they are; compressing them can make the "
+                              "package smaller), above the safe"),
+              std::string::npos)
+        << result.err;
+
+    // Beyond the largest size by the bound, still a warning: the package
+    // build makes may be smaller, and build judges that one.
+    std::filesystem::resize_file(folder / "SCRIPT.DAT", 1200u << 20);
+    result = Run({"lint", "update"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("fa2: update: size: warning: the program holds up to "),
+              std::string::npos)
+        << result.err;
+
+    std::filesystem::resize_file(folder / "MOVIE.PAK", 100u << 20);
+    std::filesystem::resize_file(folder / "SCRIPT.DAT", 100u << 20);
+    result = Run({"lint", "update"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("size:"), std::string::npos) << result.err;
+}
+
 // fa2 build runs lint's checks on the package it is about to write: an
 // UPDATE.INI in another encoding stops it, unless --allow-lint-errors.
 TEST_F(LintTest, BuildStopsAtAnEncodingUnlessAllowed) {

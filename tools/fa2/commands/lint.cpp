@@ -32,8 +32,8 @@ std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
         std::vector<RefusedFile> refused;
-        const std::vector<uint8_t> outline = ReadFolderOutline(options.source, &refused);
-        return LintPackage(options.source, outline, options.lint, std::move(refused));
+        const FolderOutline outline = ReadFolderOutline(options.source, &refused);
+        return LintFolder(options.source, outline, options.lint, std::move(refused));
     }
     const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
     if (pe::LooksLikeImage(bytes)) {
@@ -95,7 +95,11 @@ void AddLintCommand(CLI::App& app) {
         "or is too long even for the install folder C:\\; a copy entry has no disc and no "
         "entry before it searches one); no entry for the variant of --mode, else for each "
         "install variant that SETUP.INI defines (InstallSelects), else for any; the SETUP.INI "
-        "problem the updater stops at (the first). Warnings: a member no entry writes "
+        "problem the updater stops at (the first); a package that the program cannot hold "
+        "(with its largest compressed member decoded, more than 1.5 GiB; docs/performance.md). "
+        "Warnings: more than the safe 1 GiB held (for a folder, the most its package can "
+        "take, its files stored as they are; build judges the package it makes); a member no entry "
+        "writes "
         "(UPDATE.INI counts as used); an entry's path too long for an install folder of 100 "
         "bytes (the length fa2 lint assumes); RequiredDiskSpace missing, 0, not a number, or "
         "below the members' bytes that a variant writes; OverwriteOnly not a number; a disc "

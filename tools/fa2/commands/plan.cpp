@@ -70,8 +70,9 @@ std::string OrNone(const char* cp932Text) {
 // a copy of the given file.
 void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
                       const ScratchDrive& scratch) {
-    std::vector<uint8_t> bytes = IsSourceFolder(options.input) ? ReadFolderOutline(options.input)
-                                                               : ReadWholeFile(options.input);
+    std::vector<uint8_t> bytes = IsSourceFolder(options.input)
+                                     ? ReadFolderOutline(options.input).package
+                                     : ReadWholeFile(options.input);
     if (pe::LooksLikeImage(bytes)) {
         bytes = StartupPackageFromImage(options.input, bytes);
     }

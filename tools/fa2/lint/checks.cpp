@@ -529,7 +529,8 @@ std::vector<LintFinding> CheckUpdateSize(const UpdateModel& model) {
     if (!model.hasPackage || model.size.Held() <= SafeUpdateBytes) {
         return {};
     }
-    const bool beyond = model.size.Held() > LargestUpdateBytes;
+    // A folder's figure is only a bound: an error needs a package's own.
+    const bool beyond = model.size.Held() > LargestUpdateBytes && !model.size.upTo;
     const std::string problem =
         beyond
             ? Text(UpdateSizeText(model.size), ", beyond the ", std::to_string(LargestUpdateBytes),

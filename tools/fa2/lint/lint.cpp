@@ -67,9 +67,10 @@ std::vector<LintFinding> Lint(LintInputs inputs, const LintOptions& options,
 
 } // namespace
 
-std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
-                                     const LintOptions& options,
-                                     std::vector<RefusedFile> refusedFiles) {
+namespace {
+
+std::vector<LintFinding> LintOpened(const std::string& label, const std::vector<uint8_t>& package,
+                                    const LintOptions& options, LintInputs inputs) {
     StartProgramRun();
     const ScratchDrive scratch;
     const PackageRelease release;
@@ -88,11 +89,28 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
         }
         return {{label, "member " + Quoted(UpdateIniName), problem, true}};
     }
-    LintInputs inputs;
     inputs.iniLabel = label + "(UPDATE.INI)";
     inputs.packageLabel = label;
-    inputs.refusedFiles = std::move(refusedFiles);
     return Lint(std::move(inputs), options, scratch);
+}
+
+} // namespace
+
+std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
+                                     const LintOptions& options,
+                                     std::vector<RefusedFile> refusedFiles) {
+    LintInputs inputs;
+    inputs.refusedFiles = std::move(refusedFiles);
+    return LintOpened(label, package, options, std::move(inputs));
+}
+
+std::vector<LintFinding> LintFolder(const std::string& label, const FolderOutline& outline,
+                                    const LintOptions& options,
+                                    std::vector<RefusedFile> refusedFiles) {
+    LintInputs inputs;
+    inputs.refusedFiles = std::move(refusedFiles);
+    inputs.mostPackageBytes = outline.mostPackageBytes;
+    return LintOpened(label, outline.package, options, std::move(inputs));
 }
 
 std::vector<LintFinding> LintUpdateIni(const std::string& path, const LintOptions& options) {

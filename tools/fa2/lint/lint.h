@@ -6,6 +6,7 @@
 
 #include "tools/fa2/lint/findings.h"
 #include "tools/fa2/package/member_files.h"
+#include "tools/fa2/package/package_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,12 @@ struct LintOptions {
 std::vector<LintFinding> LintPackage(const std::string& label, const std::vector<uint8_t>& package,
                                      const LintOptions& options,
                                      std::vector<RefusedFile> refusedFiles = {});
+
+// A folder as its outline gives it (ReadFolderOutline): LintPackage of the
+// outline, its size judged by the most bytes its package can take.
+std::vector<LintFinding> LintFolder(const std::string& label, const FolderOutline& outline,
+                                    const LintOptions& options,
+                                    std::vector<RefusedFile> refusedFiles);
 
 // An UPDATE.INI file alone (no member checks, no member sizes). Throws
 // ToolError when it or a given SETUP.INI cannot be read.

@@ -287,14 +287,17 @@ void RunVariants(UpdateModel& model) {
 }
 
 // The members, and which of them the update uses: UPDATE.INI, and those that
-// an update entry the run reads names, for any variant.
-void ReadMembers(UpdateModel& model) {
+// an update entry the run reads names, for any variant; and the update's
+// size, its package's length taken as mostPackageBytes when given.
+void ReadMembers(UpdateModel& model, std::optional<uint64_t> mostPackageBytes) {
     model.hasPackage = PackageDirectory != nullptr;
     if (!model.hasPackage) {
         return;
     }
     const PackageEntry* entries = PackageEntries(PackageDirectory);
-    model.size = SizeOfUpdate(PackageImage.Length, {entries, PackageDirectory->EntryCount});
+    model.size = SizeOfUpdate(mostPackageBytes.value_or(PackageImage.Length),
+                              {entries, PackageDirectory->EntryCount});
+    model.size.upTo = mostPackageBytes.has_value();
     for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
         const std::string name = EntryName(entries[i]);
         ULONGLONG offset = 0;
@@ -379,7 +382,7 @@ UpdateModel ReadUpdateModel(LintInputs inputs) {
     ReadUnknownKeys(model);
     CollectVariants(model);
     RunVariants(model);
-    ReadMembers(model);
+    ReadMembers(model, inputs.mostPackageBytes);
     model.overwriteOnly = ReadOverwriteOnly() != 0;
     model.overwriteOnlyKey = ReadNumberKey(OverwriteOnlyKey);
     model.requiredKey = ReadNumberKey(RequiredDiskSpaceKey);

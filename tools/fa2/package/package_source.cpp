@@ -50,8 +50,7 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
     return source;
 }
 
-std::vector<uint8_t> ReadFolderOutline(const std::string& folder,
-                                       std::vector<RefusedFile>* refused) {
+FolderOutline ReadFolderOutline(const std::string& folder, std::vector<RefusedFile>* refused) {
     const std::vector<MemberFile> members = PlanFolderMembers(folder, {}, refused);
     std::vector<PackageEntry> entries(members.size());
     std::vector<uint8_t> updateIni;
@@ -82,10 +81,19 @@ std::vector<uint8_t> ReadFolderOutline(const std::string& folder,
         PackageMagic, 0,
         static_cast<DWORD>(AlignedMemberSize(sizeof(PackageHeader) + uint64_t{updateIni.size()})),
         static_cast<DWORD>(entries.size())};
-    std::vector<uint8_t> package(header.DirectoryOffset + sizeof(PackageEntry) * entries.size());
-    std::memcpy(package.data(), &header, sizeof header);
-    std::memcpy(package.data() + sizeof header, updateIni.data(), updateIni.size());
-    std::memcpy(package.data() + header.DirectoryOffset, entries.data(),
-                sizeof(PackageEntry) * entries.size());
-    return package;
+    const uint64_t directoryBytes = sizeof(PackageEntry) * entries.size();
+    FolderOutline outline;
+    outline.package.resize(header.DirectoryOffset + directoryBytes);
+    std::memcpy(outline.package.data(), &header, sizeof header);
+    std::memcpy(outline.package.data() + sizeof header, updateIni.data(), updateIni.size());
+    std::memcpy(outline.package.data() + header.DirectoryOffset, entries.data(), directoryBytes);
+    // Literals take a control bit each; then the end marker and its word.
+    outline.mostPackageBytes =
+        sizeof(PackageHeader) + directoryBytes +
+        (directoryBytes + ControlWordBits - 1) / ControlWordBits * ControlWordBytes +
+        2 * ControlWordBytes;
+    for (const PackageEntry& entry : entries) {
+        outline.mostPackageBytes += AlignedMemberSize(entry.Size);
+    }
+    return outline;
 }

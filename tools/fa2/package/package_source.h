@@ -35,8 +35,15 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
 // size of UPDATE.INI. Each other file is opened, so that one build could not
 // read is told (ToolError) as build would tell it. With refused, as
 // ReadPackageSource.
-std::vector<uint8_t> ReadFolderOutline(const std::string& folder,
-                                       std::vector<RefusedFile>* refused = nullptr);
+struct FolderOutline {
+    std::vector<uint8_t> package;
+    // The most bytes that build's package of the folder can take: build
+    // stores a member plain when its block would not be smaller, so every
+    // member at its size, and the directory as a block of literals.
+    uint64_t mostPackageBytes = 0;
+};
+FolderOutline ReadFolderOutline(const std::string& folder,
+                                std::vector<RefusedFile>* refused = nullptr);
 
 // The path names a folder (as ReadPackageSource reads one).
 bool IsSourceFolder(const std::string& path);

@@ -51,11 +51,15 @@ UpdateSize SizeOfPackage(std::span<const uint8_t> package) {
 }
 
 std::string UpdateSizeText(const UpdateSize& size) {
-    std::string text = "the program holds " + BytesAndMiB(size.Held()) +
-                       " at once: the package's " + Bytes(size.packageBytes);
+    std::string text = std::string("the program holds ") + (size.upTo ? "up to " : "") +
+                       BytesAndMiB(size.Held()) + " at once: the package's " +
+                       (size.upTo ? "at most " : "") + Bytes(size.packageBytes);
     if (size.largestDecoded != 0) {
         text += " and the largest compressed member, " + size.largestLabel + ", decoded (" +
                 Bytes(size.largestDecoded) + ")";
+    }
+    if (size.upTo) {
+        text += " (the files as they are; compressing them can make the package smaller)";
     }
     return text;
 }

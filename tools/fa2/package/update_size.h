@@ -27,6 +27,9 @@ struct UpdateSize {
     uint64_t packageBytes = 0;
     uint64_t largestDecoded = 0; // the largest compressed member's Size; 0 when none is
     std::string largestLabel;    // that member as messages name it (MemberLabel)
+    // packageBytes is the most that a folder's package can take (every member
+    // stored plain), not the size of a package made.
+    bool upTo = false;
 
     // What the program holds at once at the most.
     uint64_t Held() const { return packageBytes + largestDecoded; }
