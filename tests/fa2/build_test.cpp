@@ -72,6 +72,48 @@ TEST_F(BuildTest, AFolderBecomesAnImageThatListExtractAndTestRead) {
     }
 }
 
+// A package of megabytes lies beyond the headers and resource directory
+// that fa2 reads to find it: list, extract, lint and plan read it where it
+// lies, and a byte changed near its end still fails the integrity record.
+TEST_F(BuildTest, ALargePackageIsReadWhereItLiesInTheImage) {
+    std::vector<std::pair<std::string, std::string>> files = DemoFiles;
+    std::string noise(3 << 20, '\0');
+    uint32_t state = 1;
+    for (char& c : noise) {
+        state = state * 1103515245 + 12345;
+        c = static_cast<char>(state >> 24);
+    }
+    files.emplace_back("NOISE.BIN", noise);
+    const std::string folder = MakeFolder(files);
+    ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub(), "--store", "*.bin"}).exitCode,
+              0);
+    EXPECT_EQ(Run({"test", "out.exe"}).exitCode, 0);
+    ASSERT_EQ(Run({"extract", "out.exe", "NOISE.BIN", "b.txt", "-C", "x"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(Path("x/NOISE.BIN")), Bytes(noise));
+    EXPECT_EQ(ReadBytes(Path("x/b.txt")), Bytes("bee"));
+    EXPECT_EQ(Run({"lint", "out.exe"}).exitCode, 0);
+    EXPECT_EQ(Run({"plan", "out.exe", "--mode", "1"}).exitCode, 0);
+
+    std::vector<uint8_t> image = ReadBytes(Path("out.exe"));
+    const std::vector<uint8_t> tail = Bytes(noise.substr(noise.size() - 64));
+    const auto at = std::search(image.begin(), image.end(), tail.begin(), tail.end());
+    ASSERT_NE(at, image.end());
+    *at ^= 1;
+    WriteBytes(Path("bad.exe"), image);
+    const std::vector<std::vector<std::string>> commands = {{"list", "bad.exe"},
+                                                            {"extract", "bad.exe"},
+                                                            {"lint", "bad.exe"},
+                                                            {"plan", "bad.exe", "--mode", "1"}};
+    for (const std::vector<std::string>& command : commands) {
+        const ToolResult refused = Run(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_NE(refused.err.find("fa2: bad.exe: the package does not match its integrity record"),
+                  std::string::npos)
+            << command[0] << "\n"
+            << refused.err;
+    }
+}
+
 TEST_F(BuildTest, TheSameInputsGiveTheSameBytesAndAPackageGivesThemToo) {
     const std::string folder = MakeFolder(DemoFiles);
     const std::string stub = SaveStub();

@@ -3,6 +3,7 @@
 // it by name (OpenPackageFile). A package that test passes must be
 // one that every reader takes whole, and the program's reader must see the
 // same directory in the file as in memory.
+#include "archive/extract.h"
 #include "archive/package.h"
 #include "platform/posix/host.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -14,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,15 +56,32 @@ bool RunCommand(const std::string& command) {
     return true;
 }
 
-// Every member of a package that test passed reads back at its size.
-void CheckEveryMember() {
+// Every member of a package that test passed reads back at its size, read
+// from the file piece by piece as the program's reader gives it from memory.
+void CheckEveryMember(const uint8_t* data, size_t size) {
     const PackageFile file = ReadPackageFile(HostFile);
     const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());
     for (const PackageMember& member : members) {
-        std::vector<uint8_t> data;
-        fuzz::Require(ReadMember(file, member, data).empty(),
+        std::vector<uint8_t> streamed;
+        fuzz::Require(ReadMember(file, member,
+                                 [&streamed](std::span<const uint8_t> bytes) {
+                                     streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+                                 })
+                          .empty(),
                       "every member of a package that test passes can be read");
-        fuzz::Require(data.size() == member.entry.Size, "a member reads back at its size");
+        fuzz::Require(streamed.size() == member.entry.Size, "a member reads back at its size");
+        if (pe::LooksLikeImage(std::span<const uint8_t>(data, size))) {
+            continue; // the package lies inside the image
+        }
+        HGLOBAL block = nullptr;
+        MemberDataResult result;
+        const BYTE* whole = ReadMemberData(data, static_cast<DWORD>(size), &member.entry,
+                                           member.offset, &block, &result);
+        fuzz::Require(whole != nullptr && std::equal(streamed.begin(), streamed.end(), whole),
+                      "a member streamed from the file is the one the program reads from memory");
+        if (block != nullptr) {
+            GlobalFree(block);
+        }
     }
     fuzz::Require(DataAreaEnd(members) == file.header.DirectoryOffset,
                   "test passes only a directory right after the members");
@@ -118,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool tested = RunCommand("test");
     if (tested) {
         fuzz::Require(listed, "list takes a package that test passes");
-        CheckEveryMember();
+        CheckEveryMember(data, size);
     }
     const bool image = pe::LooksLikeImage(std::span<const uint8_t>(data, size));
     if (!image) {

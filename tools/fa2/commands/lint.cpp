@@ -35,13 +35,10 @@ std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
         const FolderOutline outline = ReadFolderOutline(options.source, &refused);
         return LintFolder(options.source, outline, options.lint, std::move(refused));
     }
-    const std::vector<uint8_t> bytes = ReadWholeFile(options.source);
-    if (pe::LooksLikeImage(bytes)) {
-        return LintPackage(options.source, StartupPackageFromImage(options.source, bytes),
-                           options.lint);
+    if (LooksLikePackageOrImage(ReadFileStart(options.source, 4))) {
+        return LintPackage(options.source, ReadPackageFile(options.source).Bytes(), options.lint);
     }
-    return IsPackage(bytes) ? LintPackage(options.source, bytes, options.lint)
-                            : LintUpdateIni(options.source, options.lint);
+    return LintUpdateIni(options.source, options.lint);
 }
 
 void RunLintCommand(const LintCommandOptions& options) {

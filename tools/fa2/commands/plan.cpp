@@ -70,17 +70,14 @@ std::string OrNone(const char* cp932Text) {
 // a copy of the given file.
 void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
                       const ScratchDrive& scratch) {
-    std::vector<uint8_t> bytes = IsSourceFolder(options.input)
-                                     ? ReadFolderOutline(options.input).package
-                                     : ReadWholeFile(options.input);
-    if (pe::LooksLikeImage(bytes)) {
-        bytes = StartupPackageFromImage(options.input, bytes);
-    }
-    if (!IsPackage(bytes)) {
-        PlaceUpdateIni(scratch, bytes);
+    if (IsSourceFolder(options.input)) {
+        package = ReadFolderOutline(options.input).package;
+    } else if (LooksLikePackageOrImage(ReadFileStart(options.input, 4))) {
+        package = ReadPackageFile(options.input).Bytes();
+    } else {
+        PlaceUpdateIni(scratch, ReadWholeFile(options.input));
         return;
     }
-    package = std::move(bytes);
     PackageOpenResult opened;
     if (!OpenProgramPackage(package, &opened)) {
         Refuse(options.input, OpenFailureText(opened) + ": the updater stops at start-up with \"" +

@@ -94,7 +94,6 @@ void CheckMemberData(const PackageFile& file, const PackageMember& member, const
         return;
     }
     const PackageEntry& entry = member.entry;
-    const uint8_t* stored = file.bytes.data() + member.offset;
     if (member.offset + entry.StoredSize > file.header.DirectoryOffset) {
         findings.Member(label, "its stored bytes (" + std::to_string(entry.StoredSize) +
                                    " at offset " + std::to_string(member.offset) +
@@ -108,10 +107,14 @@ void CheckMemberData(const PackageFile& file, const PackageMember& member, const
                                        " of its compressed block");
         }
     }
+    const uint64_t fillStart = member.offset + entry.StoredSize;
     const uint64_t fillEnd = std::min<uint64_t>(member.offset + AlignedMemberSize(entry.StoredSize),
                                                 file.header.DirectoryOffset);
-    if (std::any_of(stored + entry.StoredSize, file.bytes.data() + fillEnd,
-                    [](uint8_t byte) { return byte != 0; })) {
+    uint8_t fill[MemberAlignment] = {};
+    if (fillEnd > fillStart) {
+        file.Read(fillStart, fill, fillEnd - fillStart);
+    }
+    if (std::any_of(std::begin(fill), std::end(fill), [](uint8_t byte) { return byte != 0; })) {
         findings.Member(label, "the fill after its stored bytes is not zero");
     }
 }
@@ -135,15 +138,15 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     }
     const pe::ResourceName* packages = pe::FindResourceName(tree, UpdateType, PackageName);
     if (packages != nullptr && packages->languages.size() == 1) {
-        say("one package resource \"UPDATE\" 102 (language 1041, " + ByteCount(file.bytes.size()) +
-            ")");
+        say("one package resource \"UPDATE\" 102 (language 1041, " + ByteCount(file.length) + ")");
     } else {
         findings.Package("\"UPDATE\" 102 is present in " +
                          std::to_string(packages->languages.size()) +
                          " languages; the program may find another than 1041");
     }
-    const ImageIntegrity integrity = IntegrityOfImage(tree, file.bytes);
-    const std::string crc = Hex32(Crc32(file.bytes.data(), static_cast<DWORD>(file.bytes.size())));
+    const DWORD packageCrc = file.Crc32();
+    const ImageIntegrity integrity = IntegrityOfImage(tree, packageCrc);
+    const std::string crc = Hex32(packageCrc);
     switch (integrity.check) {
     case IntegrityAbsent:
         say(std::string(integrity.record.empty() &&
@@ -155,7 +158,7 @@ void CheckImage(const PackageFile& file, Findings& findings) {
         break;
     case IntegrityWrongSize:
     case IntegrityMismatch:
-        findings.Package(IntegrityRefusal(integrity, file.bytes));
+        findings.Package(IntegrityRefusal(integrity, packageCrc));
         break;
     case IntegrityMatches:
         say("integrity record matches (CRC-32 " + crc + ")");

@@ -18,6 +18,8 @@ class InputFile {
     // Reads up to count bytes (fewer at the end of the file, 0 there), going
     // on after interruptions.
     size_t ReadSome(uint8_t* into, size_t count);
+    // Reads go on from offset.
+    void Seek(uint64_t offset);
 
   private:
     std::string path_;

@@ -63,7 +63,7 @@ std::string MemberDataFailureText(const PackageFile& file, const PackageMember& 
     case MemberOutsideImage:
         return "its stored bytes (" + std::to_string(entry.StoredSize) + " at offset " +
                std::to_string(member.offset) + ") run past the end of the package (" +
-               std::to_string(file.bytes.size()) + " bytes)";
+               std::to_string(file.length) + " bytes)";
     case MemberSizesDiffer:
         return "stored plain, but its stored size " + std::to_string(entry.StoredSize) +
                " differs from its size " + std::to_string(entry.Size);
@@ -86,10 +86,11 @@ std::string MemberDataFailureText(const PackageFile& file, const PackageMember& 
 
 namespace {
 
-// The member's stored bytes from the package in memory, and its decoded
-// bytes to the caller.
+// The member's stored bytes from the package, and its decoded bytes to the
+// caller.
 struct MemberStream {
-    const uint8_t* next;
+    const PackageFile* file;
+    uint64_t next;
     uint64_t left;
     const MemberBytesTaker* take;
 };
@@ -97,7 +98,7 @@ struct MemberStream {
 DWORD ReadStored(void* context, BYTE* to, DWORD room) {
     auto& stream = *static_cast<MemberStream*>(context);
     const auto count = static_cast<DWORD>(std::min<uint64_t>(room, stream.left));
-    std::memcpy(to, stream.next, count);
+    stream.file->Read(stream.next, to, count);
     stream.next += count;
     stream.left -= count;
     return count;
@@ -112,17 +113,14 @@ void TakeDecoded(void* context, const BYTE* from, DWORD count) {
 std::string ReadMember(const PackageFile& file, const PackageMember& member,
                        const MemberBytesTaker& take, DWORD* blockLength) {
     const PackageEntry& entry = member.entry;
-    const auto length = static_cast<DWORD>(file.bytes.size());
     // Stored bytes are read only where the checks have placed them in the
     // package.
-    const uint64_t start =
-        CheckMemberPlace(length, &entry, member.offset) == MemberDataRead ? member.offset : length;
-    MemberStream source = {file.bytes.data() + start,
-                           std::min<uint64_t>(entry.StoredSize, length - start), &take};
+    const bool placed = CheckMemberPlace(file.length, &entry, member.offset) == MemberDataRead;
+    MemberStream source = {&file, member.offset, placed ? entry.StoredSize : 0u, &take};
     const BlockStream stream = {ReadStored, TakeDecoded, &source};
     const auto buffers = std::unique_ptr<BlockStreamBuffers>(new BlockStreamBuffers);
     MemberDataResult result;
-    if (StreamMemberData(length, &entry, member.offset, &stream, buffers.get(), &result) &&
+    if (StreamMemberData(file.length, &entry, member.offset, &stream, buffers.get(), &result) &&
         blockLength != nullptr && (entry.EntryFlags & MemberCompressed) != 0) {
         *blockLength = result.Block.Consumed;
     }

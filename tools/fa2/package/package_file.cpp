@@ -6,6 +6,9 @@
 #include "tools/fa2/package/member_data.h"
 #include "tools/fa2/pe/update_image.h"
 
+#include "archive/crc32.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -36,20 +39,140 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+void PackageFile::Read(uint64_t offset, uint8_t* into, size_t count) const {
+    if (offset > length || count > length - offset) {
+        throw ToolError(path, "bytes " + std::to_string(offset) + " to " +
+                                  std::to_string(offset + count) + " lie past the package's end");
+    }
+    if (input == nullptr) {
+        std::memcpy(into, memory.data() + offset, count);
+        return;
+    }
+    input->Seek(start + offset);
+    for (size_t done = 0; done < count;) {
+        const size_t got = input->ReadSome(into + done, count - done);
+        if (got == 0) {
+            throw ToolError(path, "cannot read: the file became shorter while being read");
+        }
+        done += got;
+    }
+}
+
+std::vector<uint8_t> PackageFile::Bytes() const {
+    std::vector<uint8_t> bytes(length);
+    Read(0, bytes.data(), bytes.size());
+    return bytes;
+}
+
+DWORD PackageFile::Crc32() const {
+    if (input == nullptr) {
+        return ::Crc32(memory.data(), length);
+    }
+    std::vector<uint8_t> piece(1 << 20);
+    DWORD crc = 0;
+    for (uint64_t at = 0; at < length;) {
+        const auto count = static_cast<DWORD>(std::min<uint64_t>(piece.size(), length - at));
+        Read(at, piece.data(), count);
+        crc = Crc32Continue(crc, piece.data(), count);
+        at += count;
+    }
+    return crc;
+}
+
 namespace {
 
-PackageFile PackageFileOf(const std::string& path, std::vector<uint8_t> bytes,
-                          bool asStartupTakesIt) {
-    PackageFile file{path, std::move(bytes), {}, {}};
-    if (pe::LooksLikeImage(file.bytes)) {
-        file.image = std::move(file.bytes);
-        file.bytes = asStartupTakesIt ? StartupPackageFromImage(path, file.image)
-                                      : PackageFromImage(path, file.image);
+void ReadHeader(PackageFile& file) {
+    if (file.length >= HeaderSize) {
+        file.Read(0, reinterpret_cast<uint8_t*>(&file.header), HeaderSize);
     }
-    if (file.bytes.size() >= HeaderSize) {
-        std::memcpy(&file.header, file.bytes.data(), HeaderSize);
+}
+
+// The package held in memory: the image's resource (a view into the image
+// that test keeps, or a copy) or the file's bytes.
+PackageFile HeldPackageFile(const std::string& path, std::vector<uint8_t> bytes,
+                            bool asStartupTakesIt) {
+    PackageFile file;
+    file.path = path;
+    if (pe::LooksLikeImage(bytes)) {
+        file.image = std::move(bytes);
+        file.held = asStartupTakesIt ? StartupPackageFromImage(path, file.image)
+                                     : PackageFromImage(path, file.image);
+    } else {
+        file.held = std::move(bytes);
     }
+    file.memory = file.held;
+    file.length = static_cast<DWORD>(file.held.size());
+    ReadHeader(file);
     return file;
+}
+
+// The first count bytes of the file.
+std::vector<uint8_t> ReadPrefix(InputFile& input, uint64_t count) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    input.Seek(0);
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t got = input.ReadSome(bytes.data() + done, bytes.size() - done);
+        if (got == 0) {
+            bytes.resize(done);
+            break;
+        }
+        done += got;
+    }
+    return bytes;
+}
+
+// The package of an UPDATE.EXE where it lies in the file, found from the
+// headers and the resource directory (read in growing prefixes until they
+// hold it), and checked against its integrity record as start-up checks it;
+// none when it cannot be found so.
+std::optional<PackageFile> PackageInPlace(const std::string& path,
+                                          const std::shared_ptr<InputFile>& input) {
+    const uint64_t size = input->Size();
+    for (uint64_t prefix = std::min<uint64_t>(size, 256 << 10);;
+         prefix = std::min(size, prefix * 8)) {
+        std::optional<ImagePackagePlace> place;
+        try {
+            const std::vector<uint8_t> bytes = ReadPrefix(*input, prefix);
+            const pe::Image headers = pe::ReadImageHeaders(bytes);
+            pe::CheckImageExtents(headers, size);
+            place = FindImagePackage(headers);
+        } catch (const pe::ImageProblem&) {
+            if (prefix == size) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (!place) {
+            return std::nullopt;
+        }
+        PackageFile file;
+        file.path = path;
+        file.input = input;
+        file.start = place->package.offset;
+        file.length = place->package.size;
+        ReadHeader(file);
+        ImageIntegrity integrity{IntegrityAbsent, {}};
+        if (place->record) {
+            integrity.record.resize(place->record->size);
+            input->Seek(place->record->offset);
+            for (size_t done = 0; done < integrity.record.size();) {
+                const size_t got =
+                    input->ReadSome(integrity.record.data() + done, integrity.record.size() - done);
+                if (got == 0) {
+                    throw ToolError(path, "cannot read: the file became shorter while being read");
+                }
+                done += got;
+            }
+        }
+        const DWORD crc = file.Crc32();
+        integrity.check =
+            CheckIntegrityCrc(integrity.record.empty() ? nullptr : integrity.record.data(),
+                              static_cast<DWORD>(integrity.record.size()), crc);
+        if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
+            throw ToolError(path, refusal);
+        }
+        return file;
+    }
 }
 
 // "1 byte follows", "2 bytes follow".
@@ -59,12 +182,45 @@ std::string Follow(uint64_t count) {
 
 } // namespace
 
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count) {
+    InputFile input(path);
+    if (input.IsFolder()) {
+        throw ToolError(path, "is a folder, not a file");
+    }
+    return ReadPrefix(input, std::min<uint64_t>(input.Size(), count));
+}
+
+bool LooksLikePackageOrImage(std::span<const uint8_t> start) {
+    return pe::LooksLikeImage(start) ||
+           (start.size() >= 4 && std::memcmp(start.data(), &PackageMagic, 4) == 0);
+}
+
 PackageFile ReadPackageFile(const std::string& path) {
-    return PackageFileOf(path, ReadWholeFile(path), true);
+    auto input = std::make_shared<InputFile>(path);
+    if (input->IsFolder()) {
+        throw ToolError(path, "is a folder, not a file");
+    }
+    const std::vector<uint8_t> magic = ReadPrefix(*input, std::min<uint64_t>(input->Size(), 2));
+    if (pe::LooksLikeImage(magic)) {
+        if (std::optional<PackageFile> inPlace = PackageInPlace(path, input)) {
+            return std::move(*inPlace);
+        }
+        // The image read whole, to say why its package cannot be had.
+        return HeldPackageFile(path, ReadWholeFile(path), true);
+    }
+    if (input->Size() > std::numeric_limits<uint32_t>::max()) {
+        throw ToolError(path, "larger than 4 GiB, beyond what a package can hold");
+    }
+    PackageFile file;
+    file.path = path;
+    file.input = std::move(input);
+    file.length = static_cast<DWORD>(file.input->Size());
+    ReadHeader(file);
+    return file;
 }
 
 PackageFile TakePackageFile(const std::string& path, std::vector<uint8_t> bytes) {
-    return PackageFileOf(path, std::move(bytes), false);
+    return HeldPackageFile(path, std::move(bytes), false);
 }
 
 std::string PackageLengthProblem(const PackageOpenResult& result) {
@@ -176,10 +332,25 @@ std::optional<size_t> OpenedDirectory::Find(const char* name) const {
     return static_cast<size_t>(entry - PackageEntries(directory.get()));
 }
 
+namespace {
+
+// OpenPackageRead's reader: a read that fails is the program's unreadable
+// package.
+int ReadPackageBytes(void* context, DWORD offset, BYTE* to, DWORD count) {
+    try {
+        static_cast<const PackageFile*>(context)->Read(offset, to, count);
+        return 1;
+    } catch (const ToolError&) {
+        return 0;
+    }
+}
+
+} // namespace
+
 OpenedDirectory TryOpenDirectory(const PackageFile& file) {
     OpenedDirectory opened;
-    opened.directory.reset(
-        OpenPackage(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &opened.result));
+    opened.directory.reset(OpenPackageRead(file.length, ReadPackageBytes,
+                                           const_cast<PackageFile*>(&file), &opened.result));
     return opened;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,49 @@
 // larger than 32-bit offsets reach.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
+// The first count bytes of the file (fewer when it is shorter); throws
+// ToolError naming path when it cannot be read.
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count);
+
+// The bytes begin as a package (its magic) or an UPDATE.EXE ("MZ") does.
+bool LooksLikePackageOrImage(std::span<const uint8_t> start);
+
+class InputFile;
+
+// A package as fa2 reads it: a package file, or the package resource of an
+// UPDATE.EXE, read from the file piece by piece where it lies (or, where it
+// is held in memory, from there). Move-only: a view may point into image.
 struct PackageFile {
     std::string path; // as the user gave it, for messages
-    std::vector<uint8_t> bytes;
-    PackageHeader header;       // valid when bytes holds at least 16
-    std::vector<uint8_t> image; // the whole UPDATE.EXE when the package came from one
+    DWORD length = 0;
+    PackageHeader header{};     // valid when length holds at least 16
+    std::vector<uint8_t> image; // fa2 test: the whole UPDATE.EXE when the package came from one
+
+    PackageFile() = default;
+    PackageFile(PackageFile&&) = default;
+    PackageFile& operator=(PackageFile&&) = default;
+
+    // count bytes of the package from offset; throws ToolError naming path
+    // when they lie past its end or cannot be read.
+    void Read(uint64_t offset, uint8_t* into, size_t count) const;
+    // The whole package in memory (build, which makes an image around it).
+    std::vector<uint8_t> Bytes() const;
+    // The package's CRC-32, read through once.
+    DWORD Crc32() const;
+
+    // Where the bytes come from: the file from start on, or memory.
+    std::shared_ptr<InputFile> input;
+    uint64_t start = 0;
+    std::vector<uint8_t> held;
+    std::span<const uint8_t> memory;
 };
 
 // A package file, or the package of an UPDATE.EXE (a file that begins with
-// "MZ") as start-up takes it (StartupPackageFromImage: refused when the
-// image's integrity record does not match it); throws ToolError naming path
-// when neither can be read.
+// "MZ") as start-up takes it: refused when the image's integrity record does
+// not match it. The package stays in the file: only the image's headers and
+// resource directory, and the package's header, are read here (the image is
+// read whole only to say why its package cannot be found). Throws ToolError
+// naming path when neither can be read.
 PackageFile ReadPackageFile(const std::string& path);
 
 // The file's bytes taken apart as a package file or an UPDATE.EXE, judging

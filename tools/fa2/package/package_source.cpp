@@ -45,7 +45,7 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
             throw ToolError(path, "member " + MemberLabel(members[i].entry, i) + ": " + problem);
         }
     }
-    source.package = file.bytes;
+    source.package = file.Bytes();
     source.members = members.size();
     return source;
 }

@@ -394,23 +394,26 @@ Image ReadImageHeaders(std::span<const uint8_t> bytes) {
     return image;
 }
 
-Image ReadImage(std::span<const uint8_t> bytes) {
-    Image image = ReadImageHeaders(bytes);
+void CheckImageExtents(const Image& image, uint64_t fileLength) {
     for (const Section& section : image.sections) {
-        if (section.rawSize != 0 && uint64_t{section.rawPointer} + section.rawSize > bytes.size()) {
+        if (section.rawSize != 0 && uint64_t{section.rawPointer} + section.rawSize > fileLength) {
             Fail("truncated: " + SectionLabel(section) + "'s data (" +
                  std::to_string(section.rawSize) + " bytes at offset " +
                  std::to_string(section.rawPointer) + ") runs past the end of the file (" +
-                 std::to_string(bytes.size()) + " bytes)");
+                 std::to_string(fileLength) + " bytes)");
         }
     }
     const DataDirectory certificates = image.Directory(CertificateDirectory);
-    if (certificates.size != 0 &&
-        uint64_t{certificates.address} + certificates.size > bytes.size()) {
+    if (certificates.size != 0 && uint64_t{certificates.address} + certificates.size > fileLength) {
         Fail("truncated: the certificate table (" + std::to_string(certificates.size) +
              " bytes at offset " + std::to_string(certificates.address) +
              ") runs past the end of the file");
     }
+}
+
+Image ReadImage(std::span<const uint8_t> bytes) {
+    Image image = ReadImageHeaders(bytes);
+    CheckImageExtents(image, bytes.size());
     return image;
 }
 

@@ -111,6 +111,11 @@ bool LooksLikeImage(std::span<const uint8_t> bytes);
 // PE32+ image or lies outside the file.
 Image ReadImage(std::span<const uint8_t> bytes);
 
+// The checks that ReadImage adds to ReadImageHeaders: the sections' data
+// and the certificate table lie within a file of fileLength bytes. Throws
+// ImageProblem naming what does not.
+void CheckImageExtents(const Image& image, uint64_t fileLength);
+
 // ReadImage without asking that the sections' data and the certificate
 // table lie in the file: for telling how much of a truncated file is
 // missing.

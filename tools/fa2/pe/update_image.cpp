@@ -97,15 +97,16 @@ std::vector<uint8_t> PackageFromImage(const std::string& path, std::span<const u
 std::vector<uint8_t> StartupPackageFromImage(const std::string& path,
                                              std::span<const uint8_t> image) {
     std::vector<uint8_t> package = PackageFromImage(path, image);
+    const DWORD crc = Crc32(package.data(), static_cast<DWORD>(package.size()));
     const ImageIntegrity integrity =
-        IntegrityOfImage(pe::ReadResourceTree(pe::ReadImage(image)), package);
-    if (const std::string refusal = IntegrityRefusal(integrity, package); !refusal.empty()) {
+        IntegrityOfImage(pe::ReadResourceTree(pe::ReadImage(image)), crc);
+    if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
         throw ToolError(path, refusal);
     }
     return package;
 }
 
-std::string IntegrityRefusal(const ImageIntegrity& integrity, std::span<const uint8_t> package) {
+std::string IntegrityRefusal(const ImageIntegrity& integrity, DWORD packageCrc) {
     switch (integrity.check) {
     case IntegrityAbsent:
     case IntegrityMatches:
@@ -115,9 +116,8 @@ std::string IntegrityRefusal(const ImageIntegrity& integrity, std::span<const ui
                ", not 4" + StopsAtStartup();
     case IntegrityMismatch:
         return "the package does not match its integrity record (CRC-32 " +
-               HexNumber(Crc32(package.data(), static_cast<DWORD>(package.size())), 8) +
-               ", recorded " + HexNumber(RecordedCrc32(integrity.record.data()), 8) + ")" +
-               StopsAtStartup();
+               HexNumber(packageCrc, 8) + ", recorded " +
+               HexNumber(RecordedCrc32(integrity.record.data()), 8) + ")" + StopsAtStartup();
     }
     return "the integrity record cannot be read" + StopsAtStartup();
 }
@@ -228,17 +228,56 @@ std::string ImageLengthProblem(std::span<const uint8_t> bytes) {
     return problem;
 }
 
-ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, std::span<const uint8_t> package) {
+ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, DWORD packageCrc) {
     ImageIntegrity integrity{IntegrityAbsent, {}};
     if (const pe::ResourceData* record =
             pe::FindResourceData(tree, UpdateType, IntegrityName, pe::JapaneseLanguage)) {
         integrity.record = record->bytes;
     }
     integrity.check =
-        CheckIntegrityRecord(integrity.record.empty() ? nullptr : integrity.record.data(),
-                             static_cast<DWORD>(integrity.record.size()), package.data(),
-                             static_cast<DWORD>(package.size()));
+        CheckIntegrityCrc(integrity.record.empty() ? nullptr : integrity.record.data(),
+                          static_cast<DWORD>(integrity.record.size()), packageCrc);
     return integrity;
+}
+
+namespace {
+
+// Where the resource's data lie in the file: within its section's data.
+std::optional<ResourcePlace> PlaceInFile(const pe::Image& headers,
+                                         const pe::ResourceExtent& extent) {
+    const pe::Section* section = headers.SectionAt(extent.rva);
+    if (section == nullptr) {
+        return std::nullopt;
+    }
+    const uint64_t within = extent.rva - section->virtualAddress;
+    if (within + extent.size > section->rawSize) {
+        return std::nullopt;
+    }
+    return ResourcePlace{section->rawPointer + within, extent.size};
+}
+
+} // namespace
+
+std::optional<ImagePackagePlace> FindImagePackage(const pe::Image& headers) {
+    const std::optional<pe::ResourceExtent> package =
+        pe::FindResourceExtent(headers, UpdateType, PackageName, pe::JapaneseLanguage);
+    if (!package) {
+        return std::nullopt;
+    }
+    ImagePackagePlace place;
+    if (const auto inFile = PlaceInFile(headers, *package)) {
+        place.package = *inFile;
+    } else {
+        return std::nullopt;
+    }
+    if (const std::optional<pe::ResourceExtent> record =
+            pe::FindResourceExtent(headers, UpdateType, IntegrityName, pe::JapaneseLanguage)) {
+        place.record = PlaceInFile(headers, *record);
+        if (!place.record) {
+            return std::nullopt;
+        }
+    }
+    return place;
 }
 
 std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package) {

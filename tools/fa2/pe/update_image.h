@@ -32,12 +32,30 @@ struct ImageIntegrity {
     IntegrityCheck check;
     std::vector<uint8_t> record;
 };
-ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, std::span<const uint8_t> package);
+ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, DWORD packageCrc);
 
-// Why start-up refuses the package by its integrity record, and where the
-// updater stops: a record of another size than 4, or a CRC-32 other than the
-// package's (both named). Empty when the program runs the package.
-std::string IntegrityRefusal(const ImageIntegrity& integrity, std::span<const uint8_t> package);
+// Why start-up refuses the package (whose CRC-32 is packageCrc) by its
+// integrity record, and where the updater stops: a record of another size
+// than 4, or a CRC-32 other than the package's (both named). Empty when the
+// program runs the package.
+std::string IntegrityRefusal(const ImageIntegrity& integrity, DWORD packageCrc);
+
+// Where the package resource and the integrity record lie in the file of an
+// image whose headers are read (ReadImageHeaders, on as much of the file as
+// holds its resource directory) and checked against the file's length:
+// file offsets and sizes, the record's absent when there is none. None when
+// they cannot be found so (no package resource in language 1041, a resource
+// outside its section's data, a directory beyond the bytes read: throws
+// pe::ImageProblem for that), and PackageFromImage then says why.
+struct ResourcePlace {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+struct ImagePackagePlace {
+    ResourcePlace package;
+    std::optional<ResourcePlace> record;
+};
+std::optional<ImagePackagePlace> FindImagePackage(const pe::Image& headers);
 
 // One thing fa2 test says of an image: a fact that the program or Windows
 // needs ("PE32", "Windows GUI subsystem", ...), or a problem in its place.

@@ -46,3 +46,9 @@ size_t InputFile::ReadSome(uint8_t* into, size_t count) {
         }
     }
 }
+
+void InputFile::Seek(uint64_t offset) {
+    if (lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+        throw ToolError(path_, std::string("cannot read: ") + std::strerror(errno));
+    }
+}

@@ -51,3 +51,9 @@ size_t InputFile::ReadSome(uint8_t* into, size_t count) {
         }
     }
 }
+
+void InputFile::Seek(uint64_t offset) {
+    if (_lseeki64(static_cast<int>(handle_), static_cast<__int64>(offset), SEEK_SET) < 0) {
+        throw ToolError(path_, std::string("cannot read: ") + std::strerror(errno));
+    }
+}
