@@ -6,6 +6,7 @@
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/json.h"
 #include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_outline.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
 #include "tools/fa2/program/program_files.h"
@@ -27,16 +28,17 @@ struct LintCommandOptions {
 // SOURCE: a folder is read as fa2 build reads it, without compressing (a
 // folder's files that cannot be members are findings, and the rest is
 // checked); an UPDATE.EXE's package as start-up takes it; other files are a
-// package or an UPDATE.INI.
+// package or an UPDATE.INI. Of a package, only its outline is read.
 std::vector<LintFinding> LintSource(const LintCommandOptions& options) {
     std::error_code error;
     if (std::filesystem::is_directory(PathFromUtf8(options.source), error)) {
         std::vector<RefusedFile> refused;
-        const FolderOutline outline = ReadFolderOutline(options.source, &refused);
-        return LintFolder(options.source, outline, options.lint, std::move(refused));
+        const PackageOutline outline = ReadFolderOutline(options.source, &refused);
+        return LintOutline(options.source, outline, options.lint, std::move(refused));
     }
     if (LooksLikePackageOrImage(ReadFileStart(options.source, 4))) {
-        return LintPackage(options.source, ReadPackageFile(options.source).Bytes(), options.lint);
+        return LintOutline(options.source, ReadPackageOutline(ReadPackageFile(options.source)),
+                           options.lint);
     }
     return LintUpdateIni(options.source, options.lint);
 }

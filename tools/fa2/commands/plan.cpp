@@ -5,6 +5,7 @@
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/json.h"
 #include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_outline.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/pe/update_image.h"
 #include "tools/fa2/program/program_boxes.h"
@@ -73,7 +74,7 @@ void PrepareUpdateIni(const PlanOptions& options, std::vector<uint8_t>& package,
     if (IsSourceFolder(options.input)) {
         package = ReadFolderOutline(options.input).package;
     } else if (LooksLikePackageOrImage(ReadFileStart(options.input, 4))) {
-        package = ReadPackageFile(options.input).Bytes();
+        package = ReadPackageOutline(ReadPackageFile(options.input)).package;
     } else {
         PlaceUpdateIni(scratch, ReadWholeFile(options.input));
         return;

@@ -104,12 +104,13 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
     return LintOpened(label, package, options, std::move(inputs));
 }
 
-std::vector<LintFinding> LintFolder(const std::string& label, const FolderOutline& outline,
-                                    const LintOptions& options,
-                                    std::vector<RefusedFile> refusedFiles) {
+std::vector<LintFinding> LintOutline(const std::string& label, const PackageOutline& outline,
+                                     const LintOptions& options,
+                                     std::vector<RefusedFile> refusedFiles) {
     LintInputs inputs;
     inputs.refusedFiles = std::move(refusedFiles);
-    inputs.mostPackageBytes = outline.mostPackageBytes;
+    inputs.packageBytes = outline.packageBytes;
+    inputs.packageBytesUpTo = outline.upTo;
     return LintOpened(label, outline.package, options, std::move(inputs));
 }
 

@@ -6,7 +6,7 @@
 
 #include "tools/fa2/lint/findings.h"
 #include "tools/fa2/package/member_files.h"
-#include "tools/fa2/package/package_source.h"
+#include "tools/fa2/package/package_outline.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +27,11 @@ std::vector<LintFinding> LintPackage(const std::string& label, const std::vector
                                      const LintOptions& options,
                                      std::vector<RefusedFile> refusedFiles = {});
 
-// A folder as its outline gives it (ReadFolderOutline): LintPackage of the
-// outline, its size judged by the most bytes its package can take.
-std::vector<LintFinding> LintFolder(const std::string& label, const FolderOutline& outline,
-                                    const LintOptions& options,
-                                    std::vector<RefusedFile> refusedFiles);
+// A package or a folder as its outline gives it: LintPackage of the
+// outline, its size judged by the outline's packageBytes.
+std::vector<LintFinding> LintOutline(const std::string& label, const PackageOutline& outline,
+                                     const LintOptions& options,
+                                     std::vector<RefusedFile> refusedFiles = {});
 
 // An UPDATE.INI file alone (no member checks, no member sizes). Throws
 // ToolError when it or a given SETUP.INI cannot be read.

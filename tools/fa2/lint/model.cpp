@@ -288,16 +288,16 @@ void RunVariants(UpdateModel& model) {
 
 // The members, and which of them the update uses: UPDATE.INI, and those that
 // an update entry the run reads names, for any variant; and the update's
-// size, its package's length taken as mostPackageBytes when given.
-void ReadMembers(UpdateModel& model, std::optional<uint64_t> mostPackageBytes) {
+// size, its package's length taken as inputs.packageBytes when given.
+void ReadMembers(UpdateModel& model, const LintInputs& inputs) {
     model.hasPackage = PackageDirectory != nullptr;
     if (!model.hasPackage) {
         return;
     }
     const PackageEntry* entries = PackageEntries(PackageDirectory);
-    model.size = SizeOfUpdate(mostPackageBytes.value_or(PackageImage.Length),
+    model.size = SizeOfUpdate(inputs.packageBytes.value_or(PackageImage.Length),
                               {entries, PackageDirectory->EntryCount});
-    model.size.upTo = mostPackageBytes.has_value();
+    model.size.upTo = inputs.packageBytesUpTo;
     for (DWORD i = 0; i < PackageDirectory->EntryCount; ++i) {
         const std::string name = EntryName(entries[i]);
         ULONGLONG offset = 0;
@@ -382,7 +382,7 @@ UpdateModel ReadUpdateModel(LintInputs inputs) {
     ReadUnknownKeys(model);
     CollectVariants(model);
     RunVariants(model);
-    ReadMembers(model, inputs.mostPackageBytes);
+    ReadMembers(model, inputs);
     model.overwriteOnly = ReadOverwriteOnly() != 0;
     model.overwriteOnlyKey = ReadNumberKey(OverwriteOnlyKey);
     model.requiredKey = ReadNumberKey(RequiredDiskSpaceKey);

@@ -101,9 +101,11 @@ struct LintInputs {
     std::string iniBytes;
     std::string setupBytes;
     std::vector<RefusedFile> refusedFiles;
-    // For a folder's outline: the most bytes its package can take, which
-    // its size is judged by; none: the package's own length.
-    std::optional<uint64_t> mostPackageBytes;
+    // For an outline: the whole package's length (for a folder, the most its
+    // package can take: packageBytesUpTo), which its size is judged by;
+    // none: the length of the package given.
+    std::optional<uint64_t> packageBytes;
+    bool packageBytesUpTo = false;
     // Only this install variant; none: every variant that a prefix names or
     // that SETUP.INI defines, and one that none names when unprefixed
     // entries exist and SETUP.INI defines none.

@@ -58,10 +58,6 @@ std::string ScratchDrive::ProgramPath(const std::string& name) const {
     return root_ + name;
 }
 
-bool IsPackage(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "FA2", 4) == 0;
-}
-
 bool OpenProgramPackage(const std::vector<uint8_t>& package, PackageOpenResult* result) {
     PackageImage.Data = package.data();
     PackageImage.Length = static_cast<DWORD>(package.size());

@@ -38,9 +38,6 @@ class ScratchDrive {
     std::string root_;
 };
 
-// The bytes begin with the package magic.
-bool IsPackage(const std::vector<uint8_t>& bytes);
-
 // Opens the package as the program opens its resource: PackageImage points at
 // the bytes, which must outlive it, and PackageDirectory is the opened
 // directory (freed by ReleasePackage). false when OpenPackage refuses it;
