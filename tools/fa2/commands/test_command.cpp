@@ -127,7 +127,8 @@ std::string Hex32(uint32_t value) {
 // fact it confirms is printed as "PATH: image: ...".
 void CheckImage(const PackageFile& file, Findings& findings) {
     const pe::Image image = pe::ReadImage(file.image);
-    const pe::ResourceTree tree = pe::ReadResourceTree(image);
+    // The package's own bytes are read where they lie, not copied.
+    const pe::ResourceTree tree = pe::ReadResourceTree(image, 1 << 20);
     const auto say = [&](const std::string& text) { findings.Fact(text); };
     for (const ImageFact& fact : CheckProgramImage(image, tree)) {
         if (fact.problem) {
@@ -185,6 +186,9 @@ void CheckImage(const PackageFile& file, Findings& findings) {
 // The file as an image or a package; a truncated image, which cannot be
 // taken apart, ends the test.
 PackageFile TakeFile(const std::string& path, Findings& findings) {
+    if (!pe::LooksLikeImage(ReadFileStart(path, 2))) {
+        return ReadPackageFile(path); // read where it lies
+    }
     std::vector<uint8_t> bytes = ReadWholeFile(path);
     std::string length;
     if (pe::LooksLikeImage(bytes)) {

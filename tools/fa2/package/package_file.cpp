@@ -87,6 +87,19 @@ void ReadHeader(PackageFile& file) {
     }
 }
 
+// Where the package lies in an image held whole, when the image reads
+// and the package is found in place; none otherwise (PackageFromImage
+// then says why, or takes it).
+std::optional<ResourcePlace> PackageViewPlace(std::span<const uint8_t> image) {
+    try {
+        if (const std::optional<ImagePackagePlace> place = FindImagePackage(pe::ReadImage(image))) {
+            return place->package;
+        }
+    } catch (const pe::ImageProblem&) {
+    }
+    return std::nullopt;
+}
+
 // The package held in memory: the image's resource (a view into the image
 // that test keeps, or a copy) or the file's bytes.
 PackageFile HeldPackageFile(const std::string& path, std::vector<uint8_t> bytes,
@@ -95,13 +108,20 @@ PackageFile HeldPackageFile(const std::string& path, std::vector<uint8_t> bytes,
     file.path = path;
     if (pe::LooksLikeImage(bytes)) {
         file.image = std::move(bytes);
-        file.held = asStartupTakesIt ? StartupPackageFromImage(path, file.image)
-                                     : PackageFromImage(path, file.image);
+        if (asStartupTakesIt) {
+            file.held = StartupPackageFromImage(path, file.image);
+        } else if (const std::optional<ResourcePlace> place = PackageViewPlace(file.image)) {
+            file.memory = std::span<const uint8_t>(file.image).subspan(place->offset, place->size);
+        } else {
+            file.held = PackageFromImage(path, file.image);
+        }
     } else {
         file.held = std::move(bytes);
     }
-    file.memory = file.held;
-    file.length = static_cast<DWORD>(file.held.size());
+    if (file.memory.empty()) {
+        file.memory = file.held;
+    }
+    file.length = static_cast<DWORD>(file.memory.size());
     ReadHeader(file);
     return file;
 }
@@ -151,8 +171,9 @@ std::optional<PackageFile> PackageInPlace(const std::string& path,
         file.start = place->package.offset;
         file.length = place->package.size;
         ReadHeader(file);
-        ImageIntegrity integrity{IntegrityAbsent, {}};
+        ImageIntegrity integrity{IntegrityAbsent, {}, 0};
         if (place->record) {
+            integrity.recordSize = place->record->size;
             integrity.record.resize(place->record->size);
             input->Seek(place->record->offset);
             for (size_t done = 0; done < integrity.record.size();) {
@@ -165,9 +186,8 @@ std::optional<PackageFile> PackageInPlace(const std::string& path,
             }
         }
         const DWORD crc = file.Crc32();
-        integrity.check =
-            CheckIntegrityCrc(integrity.record.empty() ? nullptr : integrity.record.data(),
-                              static_cast<DWORD>(integrity.record.size()), crc);
+        integrity.check = CheckIntegrityCrc(place->record ? integrity.record.data() : nullptr,
+                                            integrity.recordSize, crc);
         if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
             throw ToolError(path, refusal);
         }

@@ -26,8 +26,9 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment) {
 
 class TreeReader {
   public:
-    TreeReader(const Image& image, std::span<const uint8_t> section)
-        : image_(image), section_(section) {}
+    TreeReader(const Image& image, std::span<const uint8_t> section,
+               uint32_t largestCopied = UINT32_MAX)
+        : image_(image), section_(section), largestCopied_(largestCopied) {}
 
     DirectoryTableHeader TableHeader(uint32_t offset) {
         DirectoryTableHeader header;
@@ -81,7 +82,10 @@ class TreeReader {
             Fail("the resource data entries overlap (they add up to more than the file)");
         }
         const std::span<const uint8_t> bytes = image_.BytesAt(rva, size, "resource data");
-        data.bytes.assign(bytes.begin(), bytes.end());
+        data.size = size;
+        if (size <= largestCopied_) {
+            data.bytes.assign(bytes.begin(), bytes.end());
+        }
         return data;
     }
 
@@ -102,6 +106,7 @@ class TreeReader {
 
     const Image& image_;
     std::span<const uint8_t> section_;
+    uint32_t largestCopied_;
     size_t visited_ = 0;
     uint64_t totalBytes_ = 0;
 };
@@ -220,10 +225,10 @@ std::string ResourceId::Text() const {
     return text;
 }
 
-ResourceTree ReadResourceTree(const Image& image) {
+ResourceTree ReadResourceTree(const Image& image, uint32_t largestCopied) {
     const Section& section = ResourceSection(image);
     const uint32_t extent = std::min(section.rawSize, section.MappedSize());
-    TreeReader reader(image, image.bytes.subspan(section.rawPointer, extent));
+    TreeReader reader(image, image.bytes.subspan(section.rawPointer, extent), largestCopied);
     ResourceTree tree;
     tree.table = reader.TableHeader(0);
     for (auto& [typeId, typeWord] : reader.Entries(0)) {
@@ -309,6 +314,7 @@ void SetResource(ResourceTree& tree, const ResourceId& type, const ResourceId& n
     ResourceName& nameNode = FindOrInsert(typeNode.names, &ResourceName::name, name);
     ResourceData& data =
         FindOrInsert(nameNode.languages, &ResourceData::language, ResourceId::Number(language));
+    data.size = static_cast<uint32_t>(bytes.size());
     data.bytes = std::move(bytes);
 }
 

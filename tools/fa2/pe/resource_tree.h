@@ -39,7 +39,8 @@ struct ResourceData {
     ResourceId language;
     uint32_t codePage = 0;
     uint32_t reserved = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes; // empty when the tree was read without them (size says)
+    uint32_t size = 0;          // as the data entry gives it
 };
 
 struct ResourceName {
@@ -61,8 +62,10 @@ struct ResourceTree {
 
 // The tree of the image's resource section. Throws ImageProblem for an
 // offset outside the section, a tree deeper or shallower than three levels,
-// data outside the file, or more entries than a sane image holds.
-ResourceTree ReadResourceTree(const Image& image);
+// data outside the file, or more entries than a sane image holds. The bytes
+// of a resource larger than largestCopied are not copied (fa2 test, which
+// reads the package where it lies).
+ResourceTree ReadResourceTree(const Image& image, uint32_t largestCopied = UINT32_MAX);
 
 // Where a resource's bytes lie, as its data entry says.
 struct ResourceExtent {

@@ -112,7 +112,7 @@ std::string IntegrityRefusal(const ImageIntegrity& integrity, DWORD packageCrc) 
     case IntegrityMatches:
         return {};
     case IntegrityWrongSize:
-        return "the integrity record \"UPDATE\" 103 holds " + ByteCount(integrity.record.size()) +
+        return "the integrity record \"UPDATE\" 103 holds " + ByteCount(integrity.recordSize) +
                ", not 4" + StopsAtStartup();
     case IntegrityMismatch:
         return "the package does not match its integrity record (CRC-32 " +
@@ -229,14 +229,18 @@ std::string ImageLengthProblem(std::span<const uint8_t> bytes) {
 }
 
 ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, DWORD packageCrc) {
-    ImageIntegrity integrity{IntegrityAbsent, {}};
+    ImageIntegrity integrity{IntegrityAbsent, {}, 0};
     if (const pe::ResourceData* record =
             pe::FindResourceData(tree, UpdateType, IntegrityName, pe::JapaneseLanguage)) {
         integrity.record = record->bytes;
+        // A record too large to have been copied is judged by its size.
+        integrity.recordSize = record->size;
     }
-    integrity.check =
-        CheckIntegrityCrc(integrity.record.empty() ? nullptr : integrity.record.data(),
-                          static_cast<DWORD>(integrity.record.size()), packageCrc);
+    const BYTE noBytes = 0;
+    integrity.check = CheckIntegrityCrc(integrity.recordSize == 0  ? nullptr
+                                        : integrity.record.empty() ? &noBytes
+                                                                   : integrity.record.data(),
+                                        integrity.recordSize, packageCrc);
     return integrity;
 }
 

@@ -31,6 +31,7 @@ std::vector<uint8_t> StartupPackageFromImage(const std::string& path,
 struct ImageIntegrity {
     IntegrityCheck check;
     std::vector<uint8_t> record;
+    uint32_t recordSize = 0; // the record's size, also where its bytes are not held
 };
 ImageIntegrity IntegrityOfImage(const pe::ResourceTree& tree, DWORD packageCrc);
 
