@@ -637,9 +637,9 @@ void WriteDecoded(StreamState& s) {
 void Flush(StreamState& s) {
     WriteDecoded(s);
     BYTE* output = s.buffers->Output;
-    const DWORD kept =
-        s.c.out - output < BlockWindow ? static_cast<DWORD>(s.c.out - output) : BlockWindow;
-    s.producedBefore += static_cast<DWORD>(s.c.out - output) - kept;
+    const auto decoded = static_cast<DWORD>(s.c.out - output);
+    const DWORD kept = decoded < BlockWindow ? decoded : BlockWindow;
+    s.producedBefore += decoded - kept;
     std::memmove(output, s.c.out - kept, kept);
     s.c.out = output + kept;
     s.written = s.c.out;

@@ -73,8 +73,9 @@ TEST_F(BuildTest, AFolderBecomesAnImageThatListExtractAndTestRead) {
 }
 
 // A package of megabytes lies beyond the headers and resource directory
-// that fa2 reads to find it: list, extract, lint and plan read it where it
-// lies, and a byte changed near its end still fails the integrity record.
+// that fa2 reads to find it: list, extract, test, lint and plan read it
+// where it lies, and a byte changed near its end still fails the integrity
+// record.
 TEST_F(BuildTest, ALargePackageIsReadWhereItLiesInTheImage) {
     std::vector<std::pair<std::string, std::string>> files = DemoFiles;
     std::string noise(3 << 20, '\0');
@@ -87,7 +88,12 @@ TEST_F(BuildTest, ALargePackageIsReadWhereItLiesInTheImage) {
     const std::string folder = MakeFolder(files);
     ASSERT_EQ(Run({"build", "out.exe", folder, "--stub", SaveStub(), "--store", "*.bin"}).exitCode,
               0);
-    EXPECT_EQ(Run({"test", "out.exe"}).exitCode, 0);
+    const ToolResult tested = Run({"test", "out.exe"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    for (const char* line : {"image: integrity record matches", "image: PE checksum matches",
+                             "image: dialog 101 present", "OK, 6 members"}) {
+        EXPECT_NE(tested.out.find(line), std::string::npos) << line << "\n" << tested.out;
+    }
     ASSERT_EQ(Run({"extract", "out.exe", "NOISE.BIN", "b.txt", "-C", "x"}).exitCode, 0);
     EXPECT_EQ(ReadBytes(Path("x/NOISE.BIN")), Bytes(noise));
     EXPECT_EQ(ReadBytes(Path("x/b.txt")), Bytes("bee"));
@@ -103,7 +109,8 @@ TEST_F(BuildTest, ALargePackageIsReadWhereItLiesInTheImage) {
     const std::vector<std::vector<std::string>> commands = {{"list", "bad.exe"},
                                                             {"extract", "bad.exe"},
                                                             {"lint", "bad.exe"},
-                                                            {"plan", "bad.exe", "--mode", "1"}};
+                                                            {"plan", "bad.exe", "--mode", "1"},
+                                                            {"test", "bad.exe"}};
     for (const std::vector<std::string>& command : commands) {
         const ToolResult refused = Run(command);
         EXPECT_EQ(refused.exitCode, 1) << command[0];

@@ -338,3 +338,72 @@ TEST(ResourceTree, NewEntriesTakeTheirPlaceInDirectoryOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The checksum summed word by word in the file, as the PE format defines it:
+// the 16-bit words of the file, the checksum field left out, carries folded
+// back, plus the length.
+uint32_t ReferenceCheckSum(const std::vector<uint8_t>& bytes, size_t checkSumOffset) {
+    uint64_t sum = 0;
+    for (size_t at = 0; at < bytes.size(); at += 2) {
+        if (at >= checkSumOffset && at < checkSumOffset + 4) {
+            continue;
+        }
+        sum += bytes[at] | (at + 1 < bytes.size() ? uint32_t{bytes[at + 1]} << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint32_t>(sum + bytes.size());
+}
+
+TEST(CheckSum, PieceByPieceIsTheSumOfTheWholeFile) {
+    const std::vector<uint8_t> stub = BuildTestImage(Stub(false));
+    const std::vector<uint8_t> built = WithPackage(stub, Pattern(70001, 5));
+    const size_t offset = pe::ReadImage(built).CheckSumOffset();
+    for (const std::vector<uint8_t>& file : {stub, built, Pattern(1001, 9), Pattern(0, 1)}) {
+        const uint32_t whole = ReferenceCheckSum(file, offset);
+        EXPECT_EQ(pe::ComputeCheckSum(file, offset), whole);
+        // Pieces of odd and even sizes, so that words straddle them.
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{4093}}) {
+            pe::CheckSumming summing(offset);
+            for (size_t at = 0; at < file.size(); at += piece) {
+                summing.Add(
+                    std::span<const uint8_t>(file).subspan(at, std::min(piece, file.size() - at)));
+            }
+            EXPECT_EQ(summing.Sum(), whole) << file.size() << " bytes in pieces of " << piece;
+        }
+    }
+}
+
+// An image read from its front alone gives the headers and the resource
+// tree of the whole file, with large resources' bytes left where they lie.
+TEST(ImageFront, GivesTheTreeWithoutTheBytesBeyondIt) {
+    const std::vector<uint8_t> built =
+        WithPackage(BuildTestImage(Stub(false)), Pattern(3 << 20, 7));
+    const pe::Image whole = pe::ReadImage(built);
+    const pe::ResourceTree expected = pe::ReadResourceTree(whole);
+    const std::vector<uint8_t> front(built.begin(), built.begin() + (64 << 10));
+    const pe::Image image = pe::ReadImageFront(front, built.size());
+    const pe::ResourceTree tree = pe::ReadResourceTree(image, 1 << 20);
+    const pe::ResourceData* package =
+        pe::FindResourceData(tree, Update, pe::ResourceId::Number(102), pe::JapaneseLanguage);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->size, 3u << 20);
+    EXPECT_TRUE(package->bytes.empty());
+    // The names of every resource, and the sizes, are those of the whole
+    // file; the bytes are left where they lie beyond the front (the package
+    // comes first, named types before numbered ones).
+    const pe::ResourceName* manifest = pe::FindResourceName(
+        tree, pe::ResourceId::Number(pe::ResourceTypeManifest), pe::ResourceId::Number(1));
+    const pe::ResourceName* expectedManifest = pe::FindResourceName(
+        expected, pe::ResourceId::Number(pe::ResourceTypeManifest), pe::ResourceId::Number(1));
+    ASSERT_NE(manifest, nullptr);
+    ASSERT_NE(expectedManifest, nullptr);
+    EXPECT_EQ(manifest->languages.front().size, expectedManifest->languages.front().bytes.size());
+    EXPECT_EQ(tree.types.size(), expected.types.size());
+    // A front cut short of the file's sections is refused as the whole file is.
+    EXPECT_THROW(pe::ReadImageFront(front, front.size()), pe::ImageProblem);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // fa2 test: decodes everything and checks the package's layout.
 #include "tools/fa2/commands/commands.h"
 #include "tools/fa2/diagnostics.h"
+#include "tools/fa2/host/input_file.h"
 #include "tools/fa2/json.h"
 #include "tools/fa2/package/member_data.h"
 #include "tools/fa2/package/member_name.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -123,54 +125,50 @@ std::string Hex32(uint32_t value) {
     return HexNumber(value, 8);
 }
 
-// The image around a package: what the program and Windows need of it. Each
-// fact it confirms is printed as "PATH: image: ...".
-void CheckImage(const PackageFile& file, Findings& findings) {
-    const pe::Image image = pe::ReadImage(file.image);
-    // The package's own bytes are read where they lie, not copied.
-    const pe::ResourceTree tree = pe::ReadResourceTree(image, 1 << 20);
-    const auto say = [&](const std::string& text) { findings.Fact(text); };
-    for (const ImageFact& fact : CheckProgramImage(image, tree)) {
-        if (fact.problem) {
-            findings.Package(fact.text);
-        } else {
-            say(fact.text);
-        }
-    }
+// Resources larger than this are not copied when the image's tree is read:
+// the package is read where it lies.
+constexpr uint32_t LargestCopiedResource = 1 << 20;
+
+// What test says of the image around a package, in order: each fact that the
+// program or Windows needs, or the problem in its place, the integrity
+// record judged against the package's CRC-32. fileCheckSum gives the file's
+// PE checksum, asked only when the headers carry one.
+std::vector<ImageFact> ImageFacts(const pe::Image& image, const pe::ResourceTree& tree,
+                                  const PackageFile& file, DWORD packageCrc,
+                                  const ImageIntegrity& integrity,
+                                  const std::function<uint32_t()>& fileCheckSum) {
+    std::vector<ImageFact> facts = CheckProgramImage(image, tree);
+    const auto say = [&facts](std::string text) { facts.push_back({false, std::move(text)}); };
+    const auto problem = [&facts](std::string text) { facts.push_back({true, std::move(text)}); };
     const pe::ResourceName* packages = pe::FindResourceName(tree, UpdateType, PackageName);
     if (packages != nullptr && packages->languages.size() == 1) {
         say("one package resource \"UPDATE\" 102 (language 1041, " + ByteCount(file.length) + ")");
     } else {
-        findings.Package("\"UPDATE\" 102 is present in " +
-                         std::to_string(packages->languages.size()) +
-                         " languages; the program may find another than 1041");
+        problem("\"UPDATE\" 102 is present in " +
+                std::to_string(packages != nullptr ? packages->languages.size() : 0) +
+                " languages; the program may find another than 1041");
     }
-    const DWORD packageCrc = file.Crc32();
-    const ImageIntegrity integrity = IntegrityOfImage(tree, packageCrc);
-    const std::string crc = Hex32(packageCrc);
     switch (integrity.check) {
     case IntegrityAbsent:
-        say(std::string(integrity.record.empty() &&
-                                pe::FindResourceData(tree, UpdateType, IntegrityName,
-                                                     pe::JapaneseLanguage) != nullptr
+        say(std::string(pe::FindResourceData(tree, UpdateType, IntegrityName,
+                                             pe::JapaneseLanguage) != nullptr
                             ? "an empty integrity record"
                             : "no integrity record") +
             " (\"UPDATE\" 103): the program runs the package unchecked");
         break;
     case IntegrityWrongSize:
     case IntegrityMismatch:
-        findings.Package(IntegrityRefusal(integrity, packageCrc));
+        problem(IntegrityRefusal(integrity, packageCrc));
         break;
     case IntegrityMatches:
-        say("integrity record matches (CRC-32 " + crc + ")");
+        say("integrity record matches (CRC-32 " + Hex32(packageCrc) + ")");
         break;
     }
     if (image.checkSum == 0) {
         say("no PE checksum");
-    } else if (const uint32_t computed = pe::ComputeCheckSum(file.image, image.CheckSumOffset());
-               computed != image.checkSum) {
-        findings.Package("the PE checksum is " + Hex32(image.checkSum) + ", the file's is " +
-                         Hex32(computed));
+    } else if (const uint32_t computed = fileCheckSum(); computed != image.checkSum) {
+        problem("the PE checksum is " + Hex32(image.checkSum) + ", the file's is " +
+                Hex32(computed));
     } else {
         say("PE checksum matches (" + Hex32(image.checkSum) + ")");
     }
@@ -181,6 +179,75 @@ void CheckImage(const PackageFile& file, Findings& findings) {
     } else {
         say("not signed");
     }
+    return facts;
+}
+
+// Each fact printed as "PATH: image: ...", each problem as a problem.
+void Report(const std::vector<ImageFact>& facts, Findings& findings) {
+    for (const ImageFact& fact : facts) {
+        fact.problem ? findings.Package(fact.text) : findings.Fact(fact.text);
+    }
+}
+
+// The image around a package, read whole.
+void CheckImage(const PackageFile& file, Findings& findings) {
+    const pe::Image image = pe::ReadImage(file.image);
+    const pe::ResourceTree tree = pe::ReadResourceTree(image, LargestCopiedResource);
+    const DWORD packageCrc = file.Crc32();
+    Report(ImageFacts(image, tree, file, packageCrc, IntegrityOfImage(tree, packageCrc),
+                      [&] { return pe::ComputeCheckSum(file.image, image.CheckSumOffset()); }),
+           findings);
+}
+
+// The PE checksum of the whole file, read through once.
+uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
+    pe::CheckSumming summing(checkSumOffset);
+    std::vector<uint8_t> piece(1 << 20);
+    input.Seek(0);
+    while (const size_t got = input.ReadSome(piece.data(), piece.size())) {
+        summing.Add(std::span<const uint8_t>(piece).first(got));
+    }
+    return summing.Sum();
+}
+
+// A sound image tested where it lies: its headers and resource tree read
+// from the front of the file (in growing pieces until they hold the tree),
+// its package read in place. None when anything is amiss (a length other
+// than its headers give, a symbol table, a tree that does not read, a
+// problem among its facts): the image is then read whole to say what.
+std::optional<PackageFile> TestSoundImageInPlace(const std::string& path, Findings& findings) {
+    const auto input = std::make_shared<InputFile>(path);
+    const uint64_t size = input->Size();
+    for (uint64_t front = std::min<uint64_t>(size, 256 << 10);; front = std::min(size, front * 8)) {
+        try {
+            const std::vector<uint8_t> bytes = ReadFileStart(path, front);
+            const pe::Image image = pe::ReadImageFront(bytes, size);
+            if (image.pointerToSymbolTable != 0 || pe::ImageEnd(image) != size) {
+                return std::nullopt;
+            }
+            const pe::ResourceTree tree = pe::ReadResourceTree(image, LargestCopiedResource);
+            const std::optional<ImagePackagePlace> place = FindImagePackage(image);
+            if (!place) {
+                return std::nullopt;
+            }
+            PackageFile file =
+                PackageFileAt(path, input, place->package.offset, place->package.size);
+            const DWORD packageCrc = file.Crc32();
+            const std::vector<ImageFact> facts = ImageFacts(
+                image, tree, file, packageCrc, IntegrityInPlace(file, *place, packageCrc),
+                [&] { return FileCheckSum(*input, image.CheckSumOffset()); });
+            if (std::any_of(facts.begin(), facts.end(),
+                            [](const ImageFact& fact) { return fact.problem; })) {
+                return std::nullopt;
+            }
+            Report(facts, findings);
+            return file;
+        } catch (const pe::ImageProblem&) {
+            if (front == size) {
+                return std::nullopt;
+            }
+        }
+    }
 }
 
 // The file as an image or a package; a truncated image, which cannot be
@@ -188,6 +255,9 @@ void CheckImage(const PackageFile& file, Findings& findings) {
 PackageFile TakeFile(const std::string& path, Findings& findings) {
     if (!pe::LooksLikeImage(ReadFileStart(path, 2))) {
         return ReadPackageFile(path); // read where it lies
+    }
+    if (std::optional<PackageFile> file = TestSoundImageInPlace(path, findings)) {
+        return std::move(*file);
     }
     std::vector<uint8_t> bytes = ReadWholeFile(path);
     std::string length;

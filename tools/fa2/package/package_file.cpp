@@ -48,14 +48,33 @@ void PackageFile::Read(uint64_t offset, uint8_t* into, size_t count) const {
         std::memcpy(into, memory.data() + offset, count);
         return;
     }
-    input->Seek(start + offset);
+    ReadFileAt(*input, path, start + offset, into, count);
+}
+
+void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint8_t* into,
+                size_t count) {
+    input.Seek(offset);
     for (size_t done = 0; done < count;) {
-        const size_t got = input->ReadSome(into + done, count - done);
+        const size_t got = input.ReadSome(into + done, count - done);
         if (got == 0) {
             throw ToolError(path, "cannot read: the file became shorter while being read");
         }
         done += got;
     }
+}
+
+ImageIntegrity IntegrityInPlace(const PackageFile& file, const ImagePackagePlace& place,
+                                DWORD packageCrc) {
+    ImageIntegrity integrity{IntegrityAbsent, {}, 0};
+    if (place.record) {
+        integrity.recordSize = place.record->size;
+        integrity.record.resize(place.record->size);
+        ReadFileAt(*file.input, file.path, place.record->offset, integrity.record.data(),
+                   integrity.record.size());
+    }
+    integrity.check = CheckIntegrityCrc(place.record ? integrity.record.data() : nullptr,
+                                        integrity.recordSize, packageCrc);
+    return integrity;
 }
 
 std::vector<uint8_t> PackageFile::Bytes() const {
@@ -153,9 +172,7 @@ std::optional<PackageFile> PackageInPlace(const std::string& path,
         std::optional<ImagePackagePlace> place;
         try {
             const std::vector<uint8_t> bytes = ReadPrefix(*input, prefix);
-            const pe::Image headers = pe::ReadImageHeaders(bytes);
-            pe::CheckImageExtents(headers, size);
-            place = FindImagePackage(headers);
+            place = FindImagePackage(pe::ReadImageFront(bytes, size));
         } catch (const pe::ImageProblem&) {
             if (prefix == size) {
                 return std::nullopt;
@@ -165,35 +182,30 @@ std::optional<PackageFile> PackageInPlace(const std::string& path,
         if (!place) {
             return std::nullopt;
         }
-        PackageFile file;
-        file.path = path;
-        file.input = input;
-        file.start = place->package.offset;
-        file.length = place->package.size;
-        ReadHeader(file);
-        ImageIntegrity integrity{IntegrityAbsent, {}, 0};
-        if (place->record) {
-            integrity.recordSize = place->record->size;
-            integrity.record.resize(place->record->size);
-            input->Seek(place->record->offset);
-            for (size_t done = 0; done < integrity.record.size();) {
-                const size_t got =
-                    input->ReadSome(integrity.record.data() + done, integrity.record.size() - done);
-                if (got == 0) {
-                    throw ToolError(path, "cannot read: the file became shorter while being read");
-                }
-                done += got;
-            }
-        }
+        PackageFile file = PackageFileAt(path, input, place->package.offset, place->package.size);
         const DWORD crc = file.Crc32();
-        integrity.check = CheckIntegrityCrc(place->record ? integrity.record.data() : nullptr,
-                                            integrity.recordSize, crc);
+        const ImageIntegrity integrity = IntegrityInPlace(file, *place, crc);
         if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
             throw ToolError(path, refusal);
         }
         return file;
     }
 }
+
+} // namespace
+
+PackageFile PackageFileAt(const std::string& path, std::shared_ptr<InputFile> input,
+                          uint64_t offset, uint32_t size) {
+    PackageFile file;
+    file.path = path;
+    file.input = std::move(input);
+    file.start = offset;
+    file.length = size;
+    ReadHeader(file);
+    return file;
+}
+
+namespace {
 
 // "1 byte follows", "2 bytes follow".
 std::string Follow(uint64_t count) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/package.h"
+#include "tools/fa2/pe/update_image.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,22 @@ struct PackageFile {
 // read whole only to say why its package cannot be found). Throws ToolError
 // naming path when neither can be read.
 PackageFile ReadPackageFile(const std::string& path);
+
+// count bytes of the file from offset; throws ToolError naming path when
+// they cannot be read.
+void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint8_t* into,
+                size_t count);
+
+// The integrity record of the image whose package file is, read where it
+// lies (place.record), judged against the package's CRC-32 as start-up
+// judges it (CheckIntegrityCrc).
+ImageIntegrity IntegrityInPlace(const PackageFile& file, const ImagePackagePlace& place,
+                                DWORD packageCrc);
+
+// The package of size bytes at offset in the file that input reads (an
+// image's package resource where it lies), its header read.
+PackageFile PackageFileAt(const std::string& path, std::shared_ptr<InputFile> input,
+                          uint64_t offset, uint32_t size);
 
 // The file's bytes taken apart as a package file or an UPDATE.EXE, judging
 // nothing but what it takes to find the package: for fa2 test, which reports

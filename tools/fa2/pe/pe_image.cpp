@@ -297,7 +297,7 @@ const Section* Image::SectionAt(uint32_t rva) const {
     return nullptr;
 }
 
-std::span<const uint8_t> Image::BytesAt(uint32_t rva, uint32_t size, const char* what) const {
+uint64_t Image::FileOffsetAt(uint32_t rva, uint32_t size, const char* what) const {
     const Section* section = SectionAt(rva);
     if (section == nullptr) {
         Fail(std::string(what) + " at RVA " + Hex(rva) + " lies in no section");
@@ -307,12 +307,22 @@ std::span<const uint8_t> Image::BytesAt(uint32_t rva, uint32_t size, const char*
         Fail(std::string(what) + " (" + std::to_string(size) + " bytes at RVA " + Hex(rva) +
              ") runs past the file data of " + SectionLabel(*section));
     }
-    return bytes.subspan(section->rawPointer + within, size);
+    return section->rawPointer + within;
+}
+
+std::span<const uint8_t> Image::BytesAt(uint32_t rva, uint32_t size, const char* what) const {
+    const uint64_t offset = FileOffsetAt(rva, size, what);
+    if (offset + size > bytes.size()) {
+        Fail(std::string(what) + " lies beyond the " + std::to_string(bytes.size()) +
+             " bytes read of the file");
+    }
+    return bytes.subspan(offset, size);
 }
 
 Image ReadImageHeaders(std::span<const uint8_t> bytes) {
     Image image;
     image.bytes = bytes;
+    image.fileLength = bytes.size();
     if (!LooksLikeImage(bytes)) {
         Fail("not an executable image (no MZ header)");
     }
@@ -411,6 +421,13 @@ void CheckImageExtents(const Image& image, uint64_t fileLength) {
     }
 }
 
+Image ReadImageFront(std::span<const uint8_t> front, uint64_t fileLength) {
+    Image image = ReadImageHeaders(front);
+    image.fileLength = fileLength;
+    CheckImageExtents(image, fileLength);
+    return image;
+}
+
 Image ReadImage(std::span<const uint8_t> bytes) {
     Image image = ReadImageHeaders(bytes);
     CheckImageExtents(image, bytes.size());
@@ -440,19 +457,47 @@ uint64_t ImageEnd(const Image& image) {
     return end;
 }
 
-uint32_t ComputeCheckSum(std::span<const uint8_t> bytes, size_t checkSumOffset) {
-    uint64_t sum = 0;
-    for (size_t at = 0; at < bytes.size(); at += 2) {
-        if (at >= checkSumOffset && at < checkSumOffset + 4) {
-            continue;
-        }
-        const uint32_t low = bytes[at];
-        const uint32_t high = at + 1 < bytes.size() ? bytes[at + 1] : 0;
-        sum += low | (high << 8);
-        sum = (sum & 0xFFFF) + (sum >> 16);
+void CheckSumming::AddWord(uint64_t at, uint32_t word) {
+    if (at >= checkSumOffset_ && at < checkSumOffset_ + 4) {
+        return;
+    }
+    sum_ += word;
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+}
+
+void CheckSumming::Add(std::span<const uint8_t> piece) {
+    size_t i = 0;
+    if (pending_ >= 0 && !piece.empty()) {
+        AddWord(length_ - 1, static_cast<uint32_t>(pending_) | uint32_t{piece[0]} << 8);
+        pending_ = -1;
+        i = 1;
+    }
+    for (; i + 1 < piece.size(); i += 2) {
+        AddWord(length_ + i, piece[i] | uint32_t{piece[i + 1]} << 8);
+    }
+    if (i < piece.size()) {
+        pending_ = piece[i];
+    }
+    length_ += piece.size();
+}
+
+uint32_t CheckSumming::Sum() const {
+    uint64_t sum = sum_;
+    if (pending_ >= 0) {
+        // The last word of an odd length, its high byte zero.
+        CheckSumming last = *this;
+        last.pending_ = -1;
+        last.AddWord(length_ - 1, static_cast<uint32_t>(pending_));
+        sum = last.sum_;
     }
     sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<uint32_t>((sum & 0xFFFF) + bytes.size());
+    return static_cast<uint32_t>((sum & 0xFFFF) + length_);
+}
+
+uint32_t ComputeCheckSum(std::span<const uint8_t> bytes, size_t checkSumOffset) {
+    CheckSumming summing(checkSumOffset);
+    summing.Add(bytes);
+    return summing.Sum();
 }
 
 const Section& ResourceSection(const Image& image) {

@@ -71,7 +71,8 @@ struct DataDirectory {
 // The parsed headers of an image. bytes refers to the caller's buffer,
 // which must outlive the Image.
 struct Image {
-    std::span<const uint8_t> bytes;
+    std::span<const uint8_t> bytes; // the file, or its front (ReadImageFront)
+    uint64_t fileLength = 0;        // the whole file's length
     bool pe32Plus = false;
     uint16_t machine = 0;
     uint16_t subsystem = 0;
@@ -97,8 +98,11 @@ struct Image {
     }
     // The section whose mapped extent holds rva, or null.
     const Section* SectionAt(uint32_t rva) const;
-    // The file bytes of [rva, rva + size), which must lie in one section's
+    // The file offset of [rva, rva + size), which must lie in one section's
     // raw data; throws ImageProblem naming what otherwise.
+    uint64_t FileOffsetAt(uint32_t rva, uint32_t size, const char* what) const;
+    // Their bytes; throws ImageProblem also when they lie beyond the bytes
+    // read (the front of a file).
     std::span<const uint8_t> BytesAt(uint32_t rva, uint32_t size, const char* what) const;
     bool Signed() const { return Directory(CertificateDirectory).size != 0; }
 };
@@ -116,6 +120,11 @@ Image ReadImage(std::span<const uint8_t> bytes);
 // ImageProblem naming what does not.
 void CheckImageExtents(const Image& image, uint64_t fileLength);
 
+// ReadImage of a file of fileLength bytes from its front alone: the headers
+// read from front, checked against the whole file's length. What lies
+// beyond front cannot be read from the image (ImageProblem).
+Image ReadImageFront(std::span<const uint8_t> front, uint64_t fileLength);
+
 // ReadImage without asking that the sections' data and the certificate
 // table lie in the file: for telling how much of a truncated file is
 // missing.
@@ -130,6 +139,22 @@ uint64_t ImageEnd(const Image& image);
 // carries folded back, the 4 bytes at checkSumOffset left out, plus the
 // file's length.
 uint32_t ComputeCheckSum(std::span<const uint8_t> bytes, size_t checkSumOffset);
+
+// ComputeCheckSum over a file given piece by piece, front to back.
+class CheckSumming {
+  public:
+    explicit CheckSumming(size_t checkSumOffset) : checkSumOffset_(checkSumOffset) {}
+    void Add(std::span<const uint8_t> piece);
+    uint32_t Sum() const;
+
+  private:
+    void AddWord(uint64_t at, uint32_t word);
+
+    size_t checkSumOffset_;
+    uint64_t sum_ = 0;
+    uint64_t length_ = 0;
+    int pending_ = -1; // the low byte of a word whose high byte is still to come
+};
 
 // A copy of the image whose resource section holds newSection (laid out for
 // the section's unchanged virtual address). The section's sizes, every later

@@ -78,12 +78,13 @@ class TreeReader {
         data.codePage = ReadU32(section_, uint64_t{second} + 8, "a resource data entry");
         data.reserved = ReadU32(section_, uint64_t{second} + 12, "a resource data entry");
         totalBytes_ += size;
-        if (totalBytes_ > image_.bytes.size()) {
+        if (totalBytes_ > image_.fileLength) {
             Fail("the resource data entries overlap (they add up to more than the file)");
         }
-        const std::span<const uint8_t> bytes = image_.BytesAt(rva, size, "resource data");
         data.size = size;
-        if (size <= largestCopied_) {
+        const uint64_t offset = image_.FileOffsetAt(rva, size, "resource data");
+        if (size <= largestCopied_ && offset + size <= image_.bytes.size()) {
+            const std::span<const uint8_t> bytes = image_.bytes.subspan(offset, size);
             data.bytes.assign(bytes.begin(), bytes.end());
         }
         return data;
@@ -225,10 +226,21 @@ std::string ResourceId::Text() const {
     return text;
 }
 
+namespace {
+
+// The resource section's bytes as far as the bytes read hold them.
+std::span<const uint8_t> SectionBytes(const Image& image, const Section& section) {
+    const uint64_t inFile =
+        section.rawPointer < image.bytes.size() ? image.bytes.size() - section.rawPointer : 0;
+    const uint64_t extent =
+        std::min<uint64_t>(std::min(section.rawSize, section.MappedSize()), inFile);
+    return image.bytes.subspan(std::min<uint64_t>(section.rawPointer, image.bytes.size()), extent);
+}
+
+} // namespace
+
 ResourceTree ReadResourceTree(const Image& image, uint32_t largestCopied) {
-    const Section& section = ResourceSection(image);
-    const uint32_t extent = std::min(section.rawSize, section.MappedSize());
-    TreeReader reader(image, image.bytes.subspan(section.rawPointer, extent), largestCopied);
+    TreeReader reader(image, SectionBytes(image, ResourceSection(image)), largestCopied);
     ResourceTree tree;
     tree.table = reader.TableHeader(0);
     for (auto& [typeId, typeWord] : reader.Entries(0)) {
@@ -251,14 +263,7 @@ ResourceTree ReadResourceTree(const Image& image, uint32_t largestCopied) {
 
 std::optional<ResourceExtent> FindResourceExtent(const Image& image, const ResourceId& type,
                                                  const ResourceId& name, uint16_t language) {
-    const Section& section = ResourceSection(image);
-    const uint64_t inFile =
-        section.rawPointer < image.bytes.size() ? image.bytes.size() - section.rawPointer : 0;
-    const uint64_t extent =
-        std::min<uint64_t>(std::min(section.rawSize, section.MappedSize()), inFile);
-    TreeReader reader(
-        image,
-        image.bytes.subspan(std::min<uint64_t>(section.rawPointer, image.bytes.size()), extent));
+    TreeReader reader(image, SectionBytes(image, ResourceSection(image)));
     for (const auto& [typeId, typeWord] : reader.Entries(0)) {
         if (typeId != type) {
             continue;

@@ -64,7 +64,8 @@ struct ResourceTree {
 // offset outside the section, a tree deeper or shallower than three levels,
 // data outside the file, or more entries than a sane image holds. The bytes
 // of a resource larger than largestCopied are not copied (fa2 test, which
-// reads the package where it lies).
+// reads the package where it lies), nor those beyond the bytes read of an
+// image read from its front (ReadImageFront); size tells their size.
 ResourceTree ReadResourceTree(const Image& image, uint32_t largestCopied = UINT32_MAX);
 
 // Where a resource's bytes lie, as its data entry says.
