@@ -59,7 +59,7 @@ Help ReadHelp(const std::string& text) {
             if (block == "Subcommands:") {
                 help.subcommands.push_back(names);
             } else if (block == "Options:") {
-                // "N:POSITIVE" names N and its check.
+                // A check's description may follow the type after a colon.
                 type = type.substr(0, type.find(':'));
                 std::istringstream each(names);
                 for (std::string name; std::getline(each, name, ',');) {

@@ -214,8 +214,10 @@ void AddDiffCommand(CLI::App& app) {
     command->add_option("NEW", options->newFolder, "the install folder after it (with SETUP.INI)")
         ->required();
     command->add_option("OUT", options->out, "the folder to write (new, or empty)")->required();
-    command->add_option("--version-label", options->versionLabel,
-                        "InstallVersion: the version the updater's window title shows");
+    command
+        ->add_option("--version-label", options->versionLabel,
+                     "InstallVersion: the version the updater's window title shows")
+        ->type_name("LABEL");
     AddExcludeOptions(*command, options->selection);
     command->add_flag("--verbose", options->verbose, "list the files that are the same too");
     command->add_flag("--json", options->json, JsonHelp);

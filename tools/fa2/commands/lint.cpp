@@ -113,14 +113,18 @@ void AddLintCommand(CLI::App& app) {
                      "an UPDATE.INI file, an FA2 package (told by its magic), a folder (as fa2 "
                      "build reads it) or an UPDATE.EXE")
         ->required();
-    command->add_option("--setup", options->lint.setupIni,
-                        "an installed SETUP.INI: checked, its DiskCheckFile keys compared with "
-                        "the copy entries' discs, and each install variant it defines checked "
-                        "for an entry");
-    command->add_option("--mode", options->lint.mode,
-                        "check only the entries of this install variant (InstMode); default: "
-                        "every variant that a prefix names or SETUP.INI defines, and the "
-                        "unprefixed entries");
+    command
+        ->add_option("--setup", options->lint.setupIni,
+                     "an installed SETUP.INI: checked, its DiskCheckFile keys compared with "
+                     "the copy entries' discs, and each install variant it defines checked "
+                     "for an entry")
+        ->type_name("SETUP.INI");
+    command
+        ->add_option("--mode", options->lint.mode,
+                     "check only the entries of this install variant (InstMode); default: "
+                     "every variant that a prefix names or SETUP.INI defines, and the "
+                     "unprefixed entries")
+        ->type_name("N");
     command->add_flag("--strict", options->strict,
                       "exit 1 on a warning too, as a CI step that lets nothing through");
     command->add_flag("--json", options->json, JsonHelp);

@@ -397,11 +397,17 @@ void AddPlanCommand(CLI::App& app) {
                      "an FA2 package, an UPDATE.EXE, a folder (read as fa2 build reads it) or an "
                      "UPDATE.INI file")
         ->required();
-    command->add_option("--mode", options->mode, "the install variant (InstMode)")->required();
-    command->add_option("--install-dir", options->installDir,
-                        "the install folder: shows what each destination is there");
-    command->add_option("--setup", options->setup,
-                        "the installed SETUP.INI (default: the one in --install-dir)");
+    command->add_option("--mode", options->mode, "the install variant (InstMode)")
+        ->type_name("N")
+        ->required();
+    command
+        ->add_option("--install-dir", options->installDir,
+                     "the install folder: shows what each destination is there")
+        ->type_name("DIR");
+    command
+        ->add_option("--setup", options->setup,
+                     "the installed SETUP.INI (default: the one in --install-dir)")
+        ->type_name("SETUP.INI");
     command->add_flag("--json", options->json, JsonHelp);
     command->callback([options] { RunPlan(*options); });
 }

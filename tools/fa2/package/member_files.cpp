@@ -156,7 +156,8 @@ void AddPackingOptions(CLI::App& command, Packing& packing) {
                     "compress on N threads at once (default: one per core); the package is "
                     "the same for any N")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        // Its own description would show as "N:POSITIVE".
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
 }
 
 void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
