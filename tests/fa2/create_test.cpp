@@ -175,7 +175,17 @@ TEST_F(CreateTest, PackageIsTheSameOnAnyNumberOfThreadsAndBestRoundTrips) {
     for (const auto& [name, content] : inputs) {
         EXPECT_EQ(ReadBytes(Path("out") / name), Bytes(content)) << name;
     }
-    EXPECT_EQ(Run({"create", "x.fa2", "BIG.TXT", "-j", "0"}).exitCode, 2);
+    for (const char* jobs : {"0", "-2", "two", ""}) {
+        const ToolResult refused = Run({"create", "x.fa2", "BIG.TXT", "-j", jobs});
+        EXPECT_EQ(refused.exitCode, 2) << jobs;
+        EXPECT_EQ(refused.err.rfind(std::string("--jobs: N is a whole number of threads, 1 or "
+                                                "more, not \"") +
+                                        jobs + "\"\n",
+                                    0),
+                  0u)
+            << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("x.fa2")));
 }
 
 TEST_F(CreateTest, JapaneseNamesBecomeCodePage932AndComeBack) {

@@ -156,8 +156,14 @@ void AddPackingOptions(CLI::App& command, Packing& packing) {
                     "compress on N threads at once (default: one per core); the package is "
                     "the same for any N")
         ->type_name("N")
-        // Its own description would show as "N:POSITIVE".
-        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.find_first_not_of("0123456789") == std::string::npos &&
+                               value.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : "N is a whole number of threads, 1 or more, not \"" + value + "\"";
+            },
+            ""));
 }
 
 void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
