@@ -37,6 +37,15 @@ int main(int argc, char** argv) {
     AddExtractCommand(app);
     AddCreateCommand(app);
     AddSetupCheckCommand(app);
+    // An operand's name says what it is ("OUT", "SOURCE"); CLI11's "TEXT"
+    // after it says nothing more.
+    for (CLI::App* command : app.get_subcommands({})) {
+        for (CLI::Option* option : command->get_options()) {
+            if (option->get_positional()) {
+                option->type_name("");
+            }
+        }
+    }
 
     // CLI11 and every path the commands open take UTF-8.
     std::vector<std::string> arguments = Utf8Arguments(argc, argv);

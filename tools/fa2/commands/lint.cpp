@@ -68,7 +68,7 @@ void AddLintCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("lint", "Check an update before it ships, with the updater's own code.");
     command->footer(
-        "Check an update before it ships, read with the updater's own code: the UPDATE.INI "
+        "What it reads, as the updater reads it: the UPDATE.INI "
         "keys, the entries each install variant's run selects and the check it makes before "
         "writing, the package members they name (looked up as the updater looks them up), and "
         "with --setup the installed SETUP.INI. Each finding is one line on stderr,\n"
