@@ -45,7 +45,7 @@ void PackageFile::Read(uint64_t offset, uint8_t* into, size_t count) const {
                                   std::to_string(offset + count) + " lie past the package's end");
     }
     if (input == nullptr) {
-        std::memcpy(into, memory.data() + offset, count);
+        std::copy_n(memory.begin() + static_cast<ptrdiff_t>(offset), count, into);
         return;
     }
     ReadFileAt(*input, path, start + offset, into, count);

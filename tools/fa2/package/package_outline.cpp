@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "updater/update_description.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,8 +24,10 @@ std::vector<uint8_t> Assemble(const std::vector<PackageEntry>& entries,
     const size_t directoryBytes = sizeof(PackageEntry) * entries.size();
     std::vector<uint8_t> package(header.DirectoryOffset + directoryBytes);
     std::memcpy(package.data(), &header, sizeof header);
-    std::memcpy(package.data() + sizeof header, updateIniStored.data(), updateIniStored.size());
-    std::memcpy(package.data() + header.DirectoryOffset, entries.data(), directoryBytes);
+    std::copy(updateIniStored.begin(), updateIniStored.end(), package.begin() + sizeof header);
+    if (directoryBytes != 0) {
+        std::memcpy(package.data() + header.DirectoryOffset, entries.data(), directoryBytes);
+    }
     return package;
 }
 
