@@ -217,37 +217,28 @@ uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
 // problem among its facts): the image is then read whole to say what.
 std::optional<PackageFile> TestSoundImageInPlace(const std::string& path, Findings& findings) {
     const auto input = std::make_shared<InputFile>(path);
-    const uint64_t size = input->Size();
-    for (uint64_t front = std::min<uint64_t>(size, 256 << 10);; front = std::min(size, front * 8)) {
-        try {
-            const std::vector<uint8_t> bytes = ReadFileStart(path, front);
-            const pe::Image image = pe::ReadImageFront(bytes, size);
-            if (image.pointerToSymbolTable != 0 || pe::ImageEnd(image) != size) {
-                return std::nullopt;
-            }
-            const pe::ResourceTree tree = pe::ReadResourceTree(image, LargestCopiedResource);
-            const std::optional<ImagePackagePlace> place = FindImagePackage(image);
-            if (!place) {
-                return std::nullopt;
-            }
-            PackageFile file =
-                PackageFileAt(path, input, place->package.offset, place->package.size);
-            const DWORD packageCrc = file.Crc32();
-            const std::vector<ImageFact> facts = ImageFacts(
-                image, tree, file, packageCrc, IntegrityInPlace(file, *place, packageCrc),
-                [&] { return FileCheckSum(*input, image.CheckSumOffset()); });
-            if (std::any_of(facts.begin(), facts.end(),
-                            [](const ImageFact& fact) { return fact.problem; })) {
-                return std::nullopt;
-            }
-            Report(facts, findings);
-            return file;
-        } catch (const pe::ImageProblem&) {
-            if (front == size) {
-                return std::nullopt;
-            }
+    std::optional<PackageFile> tested;
+    ReadImageFromFront(*input, [&](const pe::Image& image) {
+        if (image.pointerToSymbolTable != 0 || pe::ImageEnd(image) != input->Size()) {
+            return;
         }
-    }
+        const pe::ResourceTree tree = pe::ReadResourceTree(image, LargestCopiedResource);
+        const std::optional<ImagePackagePlace> place = FindImagePackage(image);
+        if (!place) {
+            return;
+        }
+        PackageFile file = PackageFileAt(path, input, place->package.offset, place->package.size);
+        const DWORD packageCrc = file.Crc32();
+        const std::vector<ImageFact> facts =
+            ImageFacts(image, tree, file, packageCrc, IntegrityInPlace(file, *place, packageCrc),
+                       [&] { return FileCheckSum(*input, image.CheckSumOffset()); });
+        if (std::none_of(facts.begin(), facts.end(),
+                         [](const ImageFact& fact) { return fact.problem; })) {
+            Report(facts, findings);
+            tested = std::move(file);
+        }
+    });
+    return tested;
 }
 
 // The file as an image or a package; a truncated image, which cannot be

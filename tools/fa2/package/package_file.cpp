@@ -28,14 +28,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
         throw ToolError(path, "larger than 4 GiB, beyond what a package can hold");
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t got = file.ReadSome(bytes.data() + done, bytes.size() - done);
-        if (got == 0) {
-            throw ToolError(path, "cannot read: the file became shorter while being read");
-        }
-        done += got;
-    }
+    ReadFileAt(file, path, 0, bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -166,33 +159,37 @@ std::vector<uint8_t> ReadPrefix(InputFile& input, uint64_t count) {
 // none when it cannot be found so.
 std::optional<PackageFile> PackageInPlace(const std::string& path,
                                           const std::shared_ptr<InputFile>& input) {
-    const uint64_t size = input->Size();
-    for (uint64_t prefix = std::min<uint64_t>(size, 256 << 10);;
-         prefix = std::min(size, prefix * 8)) {
-        std::optional<ImagePackagePlace> place;
-        try {
-            const std::vector<uint8_t> bytes = ReadPrefix(*input, prefix);
-            place = FindImagePackage(pe::ReadImageFront(bytes, size));
-        } catch (const pe::ImageProblem&) {
-            if (prefix == size) {
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (!place) {
-            return std::nullopt;
-        }
-        PackageFile file = PackageFileAt(path, input, place->package.offset, place->package.size);
-        const DWORD crc = file.Crc32();
-        const ImageIntegrity integrity = IntegrityInPlace(file, *place, crc);
-        if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
-            throw ToolError(path, refusal);
-        }
-        return file;
+    std::optional<ImagePackagePlace> place;
+    if (!ReadImageFromFront(
+            *input, [&place](const pe::Image& image) { place = FindImagePackage(image); }) ||
+        !place) {
+        return std::nullopt;
     }
+    PackageFile file = PackageFileAt(path, input, place->package.offset, place->package.size);
+    const DWORD crc = file.Crc32();
+    const ImageIntegrity integrity = IntegrityInPlace(file, *place, crc);
+    if (const std::string refusal = IntegrityRefusal(integrity, crc); !refusal.empty()) {
+        throw ToolError(path, refusal);
+    }
+    return file;
 }
 
 } // namespace
+
+bool ReadImageFromFront(InputFile& input, const std::function<void(const pe::Image&)>& take) {
+    const uint64_t size = input.Size();
+    for (uint64_t front = std::min<uint64_t>(size, 256 << 10);; front = std::min(size, front * 8)) {
+        try {
+            const std::vector<uint8_t> bytes = ReadPrefix(input, front);
+            take(pe::ReadImageFront(bytes, size));
+            return true;
+        } catch (const pe::ImageProblem&) {
+            if (front == size) {
+                return false;
+            }
+        }
+    }
+}
 
 PackageFile PackageFileAt(const std::string& path, std::shared_ptr<InputFile> input,
                           uint64_t offset, uint32_t size) {

@@ -6,6 +6,7 @@
 #include "tools/fa2/pe/update_image.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,14 @@ void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint
 // judges it (CheckIntegrityCrc).
 ImageIntegrity IntegrityInPlace(const PackageFile& file, const ImagePackagePlace& place,
                                 DWORD packageCrc);
+
+// The image that input reads, its headers taken from the front of the file
+// (ReadImageFront) and given to take: the front read in growing pieces
+// (256 KiB, then eight times as much each time) for as long as take throws
+// pe::ImageProblem, which it does while it needs bytes beyond them. false
+// when even the whole file gives one. The image refers to the front only
+// while take runs.
+bool ReadImageFromFront(InputFile& input, const std::function<void(const pe::Image&)>& take);
 
 // The package of size bytes at offset in the file that input reads (an
 // image's package resource where it lies), its header read.
