@@ -28,6 +28,7 @@
 #include "archive/match_chain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -41,11 +42,14 @@ constexpr size_t Window = BlockWindow;
 
 class BitStream {
   public:
-    // Room for the block of `size` bytes at worst (every byte a literal: 9
-    // bits each, in words of 32, and the end marker), taken at once so that
-    // the block is never moved while it grows; pages are used only as the
-    // block reaches them.
-    explicit BitStream(size_t size) { out_.reserve(size + size / 8 + 4 * ControlWordBytes); }
+    // Room for `reserve` bytes taken at once, so that the block is not moved
+    // while it grows up to them; pages are used only as the block reaches
+    // them.
+    explicit BitStream(size_t reserve) { out_.reserve(reserve); }
+    // Room for the whole block of `size` bytes at worst: every byte a literal
+    // (9 bits each, in words of 32), and the end marker.
+    static size_t WorstBlock(size_t size) { return size + size / 8 + 4 * ControlWordBytes; }
+
     void Bit(uint32_t bit) { Bits(bit, 1); }
     // The low count bits of value, the highest first. The word being filled
     // is kept here and stored in its place when the next one starts: its
@@ -71,7 +75,7 @@ class BitStream {
     void Byte(uint32_t value) { out_.push_back(static_cast<uint8_t>(value)); }
 
     // The end marker, then a single 1 bit where the last word has room.
-    std::vector<uint8_t> Finish() {
+    void Finish() {
         Bits(0b011, 3);
         Byte(EndMarkerHigh);
         Bits(EndMarkerLow, WideShortLowBits);
@@ -79,8 +83,27 @@ class BitStream {
             Bit(1);
         }
         StoreWord();
-        return std::move(out_);
+        wordAt_ = NoWord;
     }
+
+    // The block's length so far (given and held).
+    uint64_t Length() const { return given_ + out_.size(); }
+    // Gives output the bytes that are final: all before the word being
+    // filled, or all once finished.
+    void Give(const BlockOutput& output) {
+        const size_t final = wordAt_ == NoWord ? out_.size() : wordAt_;
+        if (final == 0) {
+            return;
+        }
+        output(std::span<const uint8_t>(out_.data(), final));
+        out_.erase(out_.begin(), out_.begin() + static_cast<ptrdiff_t>(final));
+        given_ += final;
+        if (wordAt_ != NoWord) {
+            wordAt_ = 0;
+        }
+    }
+    // The whole block, once finished and nothing given.
+    std::vector<uint8_t> Take() { return std::move(out_); }
 
   private:
     static constexpr size_t NoWord = SIZE_MAX;
@@ -93,6 +116,7 @@ class BitStream {
         }
     }
     std::vector<uint8_t> out_;
+    uint64_t given_ = 0;
     uint32_t word_ = 0;
     size_t wordAt_ = NoWord;
     uint32_t bitsInWord_ = 0;
@@ -195,8 +219,14 @@ struct Match {
 
 class MatchFinder {
   public:
-    explicit MatchFinder(std::span<const uint8_t> data)
-        : data_(data), long_(data.data()), short_(data.data()), pairs_(data.data()) {}
+    // The input's bytes from data on, up to end: those the positions found
+    // and added need, at least (the window behind them, the longest match
+    // and the longest prefix ahead).
+    MatchFinder(const uint8_t* data, size_t end)
+        : data_(data), end_(end), long_(data), short_(data), pairs_(data) {}
+
+    // The most bytes ahead of a position that Find and Add read.
+    static constexpr size_t Ahead = LongestMatch + 8;
 
     // The longest match at pos (nearest among equals); every earlier position
     // must have been added.
@@ -214,7 +244,7 @@ class MatchFinder {
             found_ = 0;
             walked_ = 0;
         }
-        size_t limit = std::min<size_t>(LongestMatch, data_.size() - pos);
+        size_t limit = std::min<size_t>(LongestMatch, end_ - pos);
         // A shorter result of a walk comes from a hash collision and is
         // dropped: the next index finds every match of that length.
         if (limit >= LongChain::Prefix) {
@@ -248,7 +278,7 @@ class MatchFinder {
     }
 
     void Add(size_t pos) {
-        const size_t left = data_.size() - pos;
+        const size_t left = end_ - pos;
         if (left >= LongChain::Prefix) {
             long_.Link(pos);
         }
@@ -263,11 +293,24 @@ class MatchFinder {
         }
     }
 
+    // The bytes have moved back by shift (matching::RebasePositions), and
+    // positions count from their new place.
+    void Rebase(size_t shift) {
+        long_.Rebase(shift);
+        short_.Rebase(shift);
+        pairs_.Rebase(shift);
+        if (middle_) {
+            middle_->Rebase(shift);
+        }
+        end_ -= shift;
+    }
+
   private:
     static constexpr unsigned HashBits = 16;
     using LongChain = matching::PrefixChain<8, HashBits>;
     using MiddleChain = matching::PrefixChain<5, HashBits>;
     using ShortChain = matching::PrefixChain<3, HashBits>;
+    static_assert(Ahead >= LongestMatch + LongChain::Prefix, "a match, then the prefixes added");
     // Finds surveyed at a time, and the candidates a find's 3-byte
     // walk may visit on average before the 5-byte chain is started.
     static constexpr size_t SurveyPositions = 1024;
@@ -275,9 +318,9 @@ class MatchFinder {
 
     // The 5-byte chain of every position from the window's start up to pos.
     void StartMiddleChain(size_t pos) {
-        middle_ = std::make_unique<MiddleChain>(data_.data());
+        middle_ = std::make_unique<MiddleChain>(data_);
         for (size_t p = pos > Window ? pos - Window : 0; p < pos; ++p) {
-            if (data_.size() - p >= MiddleChain::Prefix) {
+            if (end_ - p >= MiddleChain::Prefix) {
                 middle_->Link(p);
             }
         }
@@ -298,7 +341,8 @@ class MatchFinder {
         return best;
     }
 
-    std::span<const uint8_t> data_;
+    const uint8_t* data_;
+    size_t end_;
     LongChain long_;
     ShortChain short_;
     matching::PairTable pairs_;
@@ -576,7 +620,7 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data,
         pos -= length;
     }
     teller.Tell(n);
-    BitStream stream(n);
+    BitStream stream(BitStream::WorstBlock(n));
     size_t pos = 0;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const uint32_t length = *it >> 16;
@@ -590,7 +634,8 @@ std::vector<uint8_t> CompressBlockBest(std::span<const uint8_t> data,
         }
         pos += length;
     }
-    return stream.Finish();
+    stream.Finish();
+    return stream.Take();
 }
 
 std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8_t> data,
@@ -599,13 +644,15 @@ std::vector<uint8_t> CompressBlockWith(BlockWriter writer, std::span<const uint8
                                        : CompressBlock(data, progress);
 }
 
-std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data, const BlockProgress& progress) {
-    BitStream stream(data.size());
-    MatchFinder finder(data);
-    ProgressTeller teller(progress);
-    size_t pos = 0;
-    while (pos < data.size()) {
-        teller.At(pos);
+namespace {
+
+// Codes the positions from pos on while they are before until (a match may
+// take the last one past it), adding each to the finder, and returns where
+// it stopped. base is the input offset of position 0, for progress.
+size_t CodeGreedily(MatchFinder& finder, BitStream& stream, const uint8_t* data, size_t pos,
+                    size_t until, ProgressTeller& teller, uint64_t base) {
+    while (pos < until) {
+        teller.At(base + pos);
         Match match = finder.Find(pos);
         size_t step = 1;
         if (match.length >= ShortestLongMatch) {
@@ -621,6 +668,68 @@ std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data, const BlockPro
             finder.Add(pos);
         }
     }
+    return pos;
+}
+
+} // namespace
+
+std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data, const BlockProgress& progress) {
+    BitStream stream(BitStream::WorstBlock(data.size()));
+    MatchFinder finder(data.data(), data.size());
+    ProgressTeller teller(progress);
+    CodeGreedily(finder, stream, data.data(), 0, data.size(), teller, 0);
     teller.Tell(data.size());
-    return stream.Finish();
+    stream.Finish();
+    return stream.Take();
+}
+
+bool CompressBlockStream(size_t size, const BlockInput& input, const BlockOutput& output,
+                         uint64_t giveUpAt, const BlockProgress& progress) {
+    // The input passes through a buffer that keeps the window behind the
+    // position being coded and MatchFinder::Ahead bytes before it. Once the
+    // coding reaches that margin the bytes move back by a multiple of
+    // ChainSlots that keeps the window, and the buffer is filled again.
+    constexpr size_t Capacity = 64 * matching::ChainSlots;
+    constexpr size_t Ahead = MatchFinder::Ahead;
+    static_assert(Capacity - Ahead - Window >= matching::ChainSlots, "every move frees slots");
+    std::vector<uint8_t> buffer(std::min(Capacity, size));
+    size_t filled = 0;
+    uint64_t base = 0; // the input offset of buffer[0]
+    auto fill = [&] {
+        const size_t count =
+            static_cast<size_t>(std::min<uint64_t>(buffer.size() - filled, size - base - filled));
+        input(std::span<uint8_t>(buffer.data() + filled, count));
+        filled += count;
+    };
+    fill();
+    BitStream stream(BitStream::WorstBlock(buffer.size()));
+    MatchFinder finder(buffer.data(), size);
+    ProgressTeller teller(progress);
+    size_t pos = 0;
+    for (;;) {
+        const bool last = base + filled == size;
+        pos = CodeGreedily(finder, stream, buffer.data(), pos, last ? filled : filled - Ahead,
+                           teller, base);
+        if (stream.Length() >= giveUpAt) {
+            return false;
+        }
+        if (last) {
+            break;
+        }
+        stream.Give(output);
+        const size_t shift = (pos - Window) / matching::ChainSlots * matching::ChainSlots;
+        std::memmove(buffer.data(), buffer.data() + shift, filled - shift);
+        filled -= shift;
+        pos -= shift;
+        base += shift;
+        finder.Rebase(shift);
+        fill();
+    }
+    teller.Tell(size);
+    stream.Finish();
+    if (stream.Length() >= giveUpAt) {
+        return false;
+    }
+    stream.Give(output);
+    return true;
 }

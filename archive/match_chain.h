@@ -25,6 +25,19 @@ inline constexpr uint32_t Nowhere = UINT32_MAX;
 inline constexpr size_t ChainSlots = 2 * BlockWindow;
 static_assert((ChainSlots & (ChainSlots - 1)) == 0, "a slot is a position's low bits");
 
+// Positions counted from `shift` bytes later, as when the bytes they index
+// move back by shift (a multiple of ChainSlots, so that a position keeps its
+// slot in the ring); one before shift is forgotten. A writer moves its bytes
+// only by less than the position it codes less the window, so a forgotten
+// position is one that no walk would take any more.
+inline void RebasePositions(std::vector<uint32_t>& positions, size_t shift) {
+    for (uint32_t& position : positions) {
+        position = position == Nowhere || position < shift
+                       ? Nowhere
+                       : position - static_cast<uint32_t>(shift);
+    }
+}
+
 // Bytes that a and b have in common from their start, at most limit.
 inline size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
@@ -120,6 +133,12 @@ template <size_t Length, unsigned HashBits> class PrefixChain {
         head = static_cast<uint32_t>(pos);
     }
 
+    // The bytes have moved back by shift (RebasePositions).
+    void Rebase(size_t shift) {
+        RebasePositions(head_, shift);
+        RebasePositions(prev_, shift);
+    }
+
     // Walks the chain of pos (which has Length bytes) newest first, back to
     // the window's edge, for repeats longer than `best` bytes, compared up to
     // limit bytes. Each one longer than all before it goes to
@@ -165,6 +184,9 @@ class PairTable {
     // The block holds 2 bytes from pos, and every position linked before is
     // earlier.
     void Link(size_t pos) { last_[Key(pos)] = static_cast<uint32_t>(pos); }
+
+    // The bytes have moved back by shift (RebasePositions).
+    void Rebase(size_t shift) { RebasePositions(last_, shift); }
 
     // The distance back to the newest linked position with the pair at pos
     // (which has 2 bytes), or 0 when there is none.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -50,8 +52,8 @@ void CheckName(const std::string& name) {
     }
 }
 
-PackageEntry EntryFor(const PackageMemberInfo& member, bool compressed, size_t size,
-                      size_t storedSize) {
+PackageEntry EntryFor(const PackageMemberInfo& member, bool compressed, uint64_t size,
+                      uint64_t storedSize) {
     PackageEntry entry{};
     std::memcpy(entry.Name, member.name.data(), member.name.size());
     entry.EntryFlags = compressed ? MemberCompressed : MemberStored;
@@ -82,50 +84,129 @@ class Held {
     Lock& lock_;
 };
 
-// Appends members' blocks in member order as workers finish them in any
-// order. The worker whose block is next writes it, then every block set
-// aside after it that is next in turn; a block that is not next is set aside
-// and its worker goes on. Only the turn and the blocks set aside are shared
-// (under lock_); what is written is touched only by the worker whose turn it
-// is, and the turn passes under the lock.
+// Scratch room handed out to the workers, front to back.
+class ScratchRoom {
+  public:
+    explicit ScratchRoom(PackageScratch* scratch) : scratch(scratch) {}
+    uint64_t Take(size_t bytes) {
+        Held held(lock_);
+        const uint64_t at = end_;
+        end_ += bytes;
+        return at;
+    }
+    PackageScratch* const scratch;
+
+  private:
+    Lock lock_;
+    uint64_t end_ = 0;
+};
+
+// A member's stored bytes from the worker that makes them until they are
+// written: the last mebibyte or less in memory, the pieces before it in
+// scratch room (or everything in memory without scratch).
+class StagedBytes {
+  public:
+    explicit StagedBytes(ScratchRoom& room) : room_(&room) {}
+
+    void Append(std::span<const uint8_t> bytes) {
+        size_ += bytes.size();
+        if (room_->scratch == nullptr) {
+            tail_.insert(tail_.end(), bytes.begin(), bytes.end());
+            return;
+        }
+        while (!bytes.empty()) {
+            const size_t take = std::min(bytes.size(), PieceBytes - tail_.size());
+            tail_.insert(tail_.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(take));
+            bytes = bytes.subspan(take);
+            if (tail_.size() == PieceBytes) {
+                Spill();
+            }
+        }
+    }
+    // Starts again empty, keeping the room taken for the next bytes.
+    void Clear() {
+        used_ = 0;
+        size_ = 0;
+        tail_.clear();
+    }
+    // Moves the bytes in memory to scratch, when there is one, and lets
+    // their memory go: for bytes that wait for their turn.
+    void SetAside() {
+        if (room_->scratch != nullptr && !tail_.empty()) {
+            Spill();
+            std::vector<uint8_t>().swap(tail_);
+        }
+    }
+    uint64_t Size() const { return size_; }
+
+    void WriteTo(PackageOutput& out) const {
+        std::vector<uint8_t> piece;
+        for (size_t i = 0; i < used_; ++i) {
+            piece.resize(pieces_[i].count);
+            room_->scratch->Read(pieces_[i].at, piece);
+            out.Append(piece);
+        }
+        out.Append(tail_);
+    }
+
+  private:
+    static constexpr size_t PieceBytes = size_t{1} << 20;
+    struct Piece {
+        uint64_t at;
+        size_t room;
+        size_t count;
+    };
+
+    void Spill() {
+        if (used_ == pieces_.size()) {
+            pieces_.push_back({room_->Take(tail_.size()), tail_.size(), 0});
+        } else if (pieces_[used_].room < tail_.size()) {
+            pieces_[used_] = {room_->Take(tail_.size()), tail_.size(), 0};
+        }
+        pieces_[used_].count = tail_.size();
+        room_->scratch->Write(pieces_[used_].at, tail_);
+        ++used_;
+        tail_.clear();
+    }
+
+    ScratchRoom* room_;
+    std::vector<Piece> pieces_;
+    size_t used_ = 0; // pieces holding bytes
+    std::vector<uint8_t> tail_;
+    uint64_t size_ = 0;
+};
+
+// Appends members' stored bytes in member order as workers finish them in
+// any order. The worker whose member is next writes it, then every member
+// set aside after it that is next in turn; a member that is not next is set
+// aside and its worker goes on. Only the turn and the members set aside are
+// shared (under lock_); what is written is touched only by the worker whose
+// turn it is, and the turn passes under the lock.
 class MemberLayout {
   public:
-    MemberLayout(size_t count, PackageOutput& out, PackageScratch* scratch,
-                 const std::vector<PackageMemberInfo>& members, const PackageMemberDone& done)
-        : out_(out), scratch_(scratch), members_(members), done_(done), entries_(count) {}
+    MemberLayout(size_t count, PackageOutput& out, const std::vector<PackageMemberInfo>& members,
+                 const PackageMemberDone& done)
+        : out_(out), members_(members), done_(done), entries_(count) {}
 
     // Member k's entry and stored bytes, from the worker that made them.
-    void Finished(size_t k, const PackageEntry& entry, std::span<const uint8_t> stored) {
-        uint64_t at = 0;
+    void Finished(size_t k, const PackageEntry& entry, StagedBytes&& stored) {
         bool next;
         {
             Held held(lock_);
             next = turn_ == k;
-            if (!next) {
-                if (scratch_ == nullptr) {
-                    aside_.push_back({k, entry, {stored.begin(), stored.end()}, 0});
-                    return;
-                }
-                at = scratchEnd_;
-                scratchEnd_ += stored.size();
+        }
+        if (!next) {
+            stored.SetAside();
+            Held held(lock_);
+            // The turn may have come while the bytes were being set aside.
+            if (turn_ != k) {
+                aside_.push_back({k, entry, std::move(stored)});
+                return;
             }
         }
-        if (next) {
-            Write(k, entry, stored);
-        } else {
-            scratch_->Write(at, stored);
-            {
-                Held held(lock_);
-                if (turn_ != k) {
-                    aside_.push_back({k, entry, {}, at});
-                    return;
-                }
-            }
-            // The turn came while the block was being set aside.
-            WriteFromScratch(k, entry, at);
-        }
+        Write(k, entry, stored);
         for (;;) {
-            Aside waiting;
+            std::optional<Aside> waiting;
             {
                 Held held(lock_);
                 turn_ = ++k;
@@ -134,14 +215,10 @@ class MemberLayout {
                 if (found == aside_.end()) {
                     return;
                 }
-                waiting = std::move(*found);
+                waiting.emplace(std::move(*found));
                 aside_.erase(found);
             }
-            if (scratch_ == nullptr) {
-                Write(k, waiting.entry, waiting.bytes);
-            } else {
-                WriteFromScratch(k, waiting.entry, waiting.at);
-            }
+            Write(k, waiting->entry, waiting->stored);
         }
     }
 
@@ -156,32 +233,16 @@ class MemberLayout {
 
   private:
     struct Aside {
-        size_t member = 0;
-        PackageEntry entry{};
-        std::vector<uint8_t> bytes; // without scratch
-        uint64_t at = 0;            // with scratch
+        size_t member;
+        PackageEntry entry;
+        StagedBytes stored;
     };
 
-    void Write(size_t k, const PackageEntry& entry, std::span<const uint8_t> stored) {
-        out_.Append(stored);
-        Close(k, entry);
-    }
-
-    void WriteFromScratch(size_t k, const PackageEntry& entry, uint64_t at) {
-        std::vector<uint8_t> piece(std::min<size_t>(entry.StoredSize, size_t{1} << 20));
-        for (uint64_t done = 0; done < entry.StoredSize;) {
-            const size_t count =
-                static_cast<size_t>(std::min<uint64_t>(piece.size(), entry.StoredSize - done));
-            scratch_->Read(at + done, std::span(piece.data(), count));
-            out_.Append(std::span(piece.data(), count));
-            done += count;
-        }
-        Close(k, entry);
-    }
-
-    // The zero fill after member k's stored bytes, its entry and its report.
-    void Close(size_t k, const PackageEntry& entry) {
+    // Member k's stored bytes, the zero fill after them, its entry and its
+    // report.
+    void Write(size_t k, const PackageEntry& entry, const StagedBytes& stored) {
         static constexpr uint8_t Zeros[MemberAlignment] = {};
+        stored.WriteTo(out_);
         const uint64_t end = written_ + entry.StoredSize;
         const uint64_t aligned = AlignedMemberSize(end);
         out_.Append(std::span(Zeros, aligned - end));
@@ -193,7 +254,6 @@ class MemberLayout {
     }
 
     PackageOutput& out_;
-    PackageScratch* const scratch_;
     const std::vector<PackageMemberInfo>& members_;
     const PackageMemberDone& done_;
     std::vector<PackageEntry> entries_;
@@ -202,10 +262,52 @@ class MemberLayout {
     Lock lock_;
     size_t turn_ = 0;
     std::vector<Aside> aside_;
-    uint64_t scratchEnd_ = 0;
 };
 
+// Member bytes pass through memory in pieces of this size.
+constexpr size_t ReadPiece = size_t{1} << 20;
+
+// Stages the member's block, made by writer; false when it is stored plain
+// instead (plainUnlessSmaller, and the block would be no smaller): the
+// greedy writer then gives up as soon as its block reaches the member's
+// size.
+bool StageBlock(BlockWriter writer, PackageMemberData& data, size_t size, bool plainUnlessSmaller,
+                StagedBytes& stored, const BlockProgress& progress) {
+    if (writer == BlockWriter::Best) {
+        std::vector<uint8_t> bytes(size);
+        data.Read(0, bytes);
+        const std::vector<uint8_t> block = CompressBlockBest(bytes, progress);
+        if (plainUnlessSmaller && block.size() >= size) {
+            return false;
+        }
+        stored.Append(block);
+        return true;
+    }
+    uint64_t at = 0;
+    return CompressBlockStream(
+        size,
+        [&](std::span<uint8_t> to) {
+            data.Read(at, to);
+            at += to.size();
+        },
+        [&](std::span<const uint8_t> bytes) { stored.Append(bytes); },
+        plainUnlessSmaller ? size : UINT64_MAX, progress);
+}
+
+void StagePlain(PackageMemberData& data, size_t size, StagedBytes& stored) {
+    std::vector<uint8_t> piece(std::min(size, ReadPiece));
+    for (size_t at = 0; at < size; at += piece.size()) {
+        piece.resize(std::min(ReadPiece, size - at));
+        data.Read(at, piece);
+        stored.Append(piece);
+    }
+}
+
 } // namespace
+
+void MemberBytes::Read(uint64_t at, std::span<uint8_t> to) {
+    std::copy_n(bytes_.begin() + static_cast<ptrdiff_t>(at), to.size(), to.begin());
+}
 
 void PackageBytes::Append(std::span<const uint8_t> more) {
     bytes.insert(bytes.end(), more.begin(), more.end());
@@ -216,7 +318,7 @@ void PackageBytes::Rewrite(uint64_t offset, std::span<const uint8_t> replacement
               bytes.begin() + static_cast<ptrdiff_t>(offset));
 }
 
-void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
+void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberOpener& open,
                    PackageOutput& out, bool plainDirectory, BlockWriter writer, unsigned threads,
                    const PackageMemberDone& memberDone, PackageScratch* scratch,
                    const BlockProgress& progress) {
@@ -224,7 +326,8 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
         CheckName(member.name);
     }
     out.Append(BytesOf(PackageHeader{}));
-    MemberLayout layout(members.size(), out, scratch, members, memberDone);
+    MemberLayout layout(members.size(), out, members, memberDone);
+    ScratchRoom room(scratch);
 
     // Each worker takes the next member not yet taken.
     std::atomic<size_t> next{0};
@@ -234,24 +337,28 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
         for (size_t k; !failed && (k = next++) < members.size();) {
             try {
                 const PackageMemberInfo& member = members[k];
-                std::vector<uint8_t> storage;
-                std::span<const uint8_t> data = read(k, storage);
-                const size_t size = data.size();
-                std::vector<uint8_t> block;
-                bool compressed = false;
-                if (member.compress) {
-                    block = CompressBlockWith(writer, data, progress);
-                    compressed = !member.plainUnlessSmaller || block.size() < size;
-                    if (compressed) {
-                        std::vector<uint8_t>().swap(storage); // compressed: no longer held
-                        data = block;
-                    } else {
-                        std::vector<uint8_t>().swap(block);
+                const std::unique_ptr<PackageMemberData> data = open(k);
+                const size_t size = CheckedDword(data->Size(), "member size");
+                uint64_t told = 0;
+                const BlockProgress tell = [&](size_t bytes) {
+                    told += bytes;
+                    if (progress) {
+                        progress(bytes);
                     }
-                } else if (progress) {
-                    progress(size); // stored as it is: gone through at once
+                };
+                StagedBytes stored(room);
+                const bool compressed =
+                    member.compress &&
+                    StageBlock(writer, *data, size, member.plainUnlessSmaller, stored, tell);
+                if (!compressed) {
+                    stored.Clear();
+                    StagePlain(*data, size, stored);
                 }
-                layout.Finished(k, EntryFor(member, compressed, size, data.size()), data);
+                if (told < size) {
+                    tell(static_cast<size_t>(size - told)); // gone through when stored plain
+                }
+                const PackageEntry entry = EntryFor(member, compressed, size, stored.Size());
+                layout.Finished(k, entry, std::move(stored));
             } catch (...) {
                 if (!failed.exchange(true)) {
                     failure = std::current_exception();
@@ -314,10 +421,7 @@ std::vector<uint8_t> WritePackage(const std::vector<PackageMemberSource>& member
     }
     PackageBytes out;
     StreamPackage(
-        infos,
-        [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
-            return members[index].data;
-        },
+        infos, [&](size_t index) { return std::make_unique<MemberBytes>(members[index].data); },
         out, plainDirectory, writer, threads);
     return std::move(out.bytes);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,11 +29,32 @@ struct PackageMemberInfo {
     bool plainUnlessSmaller = false;
 };
 
-// Gives the bytes of member `index`: either fills storage and returns a view
-// of it, or returns a view of bytes held elsewhere that stay put until the
-// package is written. Called from several workers at once, one member each.
-using PackageMemberReader =
-    std::function<std::span<const uint8_t>(size_t index, std::vector<uint8_t>& storage)>;
+// One member's bytes: how many, and any of them on request. A member is
+// read front to back, and once more when compression gives up on it. Used
+// by one worker at a time; may throw.
+class PackageMemberData {
+  public:
+    virtual ~PackageMemberData() = default;
+    virtual uint64_t Size() const = 0;
+    // Fills to with the bytes from at on, all within Size.
+    virtual void Read(uint64_t at, std::span<uint8_t> to) = 0;
+};
+
+// A member's bytes held elsewhere in memory, which stay put until the
+// package is written.
+class MemberBytes : public PackageMemberData {
+  public:
+    explicit MemberBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    void Read(uint64_t at, std::span<uint8_t> to) override;
+
+  private:
+    std::span<const uint8_t> bytes_;
+};
+
+// Opens member `index`'s bytes when a worker takes it; called from several
+// workers at once, one member each, and may throw.
+using PackageMemberOpener = std::function<std::unique_ptr<PackageMemberData>(size_t index)>;
 
 // Where a package's bytes go as they are made, front to back; the header is
 // appended as zeros first and rewritten once the directory's place is known.
@@ -69,20 +91,25 @@ using PackageMemberDone = std::function<void(const PackageMemberInfo& member, ui
 // Lays out header, members (16-byte aligned, zero fill) and the directory,
 // compressed unless plainDirectory, into out. Members are compressed with
 // `writer` (the directory always greedily) on `threads` workers (0: one per
-// core) that each take the next member, read it, compress it and drop the
-// member. A block is written at once if the blocks before it are; else it is
-// set aside, in scratch when given (and the worker drops it), else in
-// memory, and whichever worker writes the block before it writes it too.
-// Either way no worker waits for another, and with scratch a worker holds at
-// most one member and its block. Each block depends on its member alone, so
-// the package is the same for any number of workers. Throws
+// core) that each take the next member, open it, and read it through as
+// they compress it: the greedy writer in its bounded buffer
+// (CompressBlockStream), the best one after reading the member whole. A
+// member's stored bytes are staged: up to a mebibyte in memory, the rest in
+// scratch when it is given (else in memory). They are written at once if
+// the members before it are; else they are set aside, their part in memory
+// moved to scratch when given, and whichever worker writes the member
+// before it writes them too. Either way no worker waits for another, and
+// with scratch a worker of the greedy writer holds a few mebibytes whatever
+// the members' sizes. Each block depends on its member alone, so the
+// package is the same for any number of workers. Throws
 // std::invalid_argument for a name that is empty or longer than 14 bytes
-// (checked before any member is read) or a package beyond 32-bit offsets,
-// and passes on what read, out or scratch throws; out is then incomplete.
-// WriterFault names a fault of the writers themselves, never of the members.
-// progress is told of every member's bytes as its worker goes through them
-// (BlockProgress), from any worker, several at the same time.
-void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberReader& read,
+// (checked before any member is opened) or a package beyond 32-bit offsets,
+// and passes on what open, a member's Read, out or scratch throws; out is
+// then incomplete. WriterFault names a fault of the writers themselves,
+// never of the members. progress is told of every member's bytes as its
+// worker goes through them (BlockProgress), from any worker, several at
+// the same time.
+void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageMemberOpener& open,
                    PackageOutput& out, bool plainDirectory,
                    BlockWriter writer = BlockWriter::Greedy, unsigned threads = 1,
                    const PackageMemberDone& memberDone = {}, PackageScratch* scratch = nullptr,

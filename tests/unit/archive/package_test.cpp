@@ -276,10 +276,22 @@ class MemoryScratch : public PackageScratch {
     std::vector<uint8_t> bytes_;
 };
 
-// Members the calling thread has read and neither written nor set aside.
-thread_local int heldHere = 0;
+// Members the calling thread has open.
+thread_local int openHere = 0;
 
-TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
+// A member's bytes that count how many the thread holds open at a time.
+class CountedBytes : public MemberBytes {
+  public:
+    CountedBytes(std::span<const uint8_t> bytes, std::atomic<int>& mostHere) : MemberBytes(bytes) {
+        ++openHere;
+        int most = mostHere;
+        while (openHere > most && !mostHere.compare_exchange_weak(most, openHere)) {
+        }
+    }
+    ~CountedBytes() override { --openHere; }
+};
+
+TEST(StreamPackage, OpensOneMemberPerWorkerAndWritesInMemberOrder) {
     const std::vector<PackageMemberSource> members = StreamedMembers();
     const std::vector<uint8_t> expected = WritePackage(members, false);
     for (unsigned threads : {1u, 2u, 3u, 5u}) {
@@ -288,22 +300,13 @@ TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
         std::vector<size_t> done;
         RecordingOutput out;
         MemoryScratch scratch;
-        // A block set aside is dropped by the worker that made it.
-        scratch.onWrite = [] { heldHere = 0; };
         StreamPackage(
             InfosOf(members),
-            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
-                ++heldHere;
-                int most = mostHere;
-                while (heldHere > most && !mostHere.compare_exchange_weak(most, heldHere)) {
-                }
-                storage = members[index].data;
-                return storage;
+            [&](size_t index) {
+                return std::make_unique<CountedBytes>(members[index].data, mostHere);
             },
             out, false, BlockWriter::Greedy, threads,
             [&](const PackageMemberInfo& member, uint64_t size) {
-                // The writer's own block, or one it takes from the scratch.
-                heldHere = 0;
                 const auto it = std::find_if(members.begin(), members.end(),
                                              [&](const auto& m) { return m.name == member.name; });
                 ASSERT_NE(it, members.end());
@@ -312,6 +315,7 @@ TEST(StreamPackage, HoldsOneMemberPerWorkerAndWritesInMemberOrder) {
             },
             &scratch);
         EXPECT_EQ(mostHere, 1);
+        // One worker writes each member in its turn, never setting it aside.
         if (threads == 1) {
             EXPECT_EQ(scratch.writes, 0u);
         }
@@ -340,12 +344,8 @@ TEST(StreamPackage, ProgressIsToldOfEveryMembersBytes) {
         PackageBytes out;
         StreamPackage(
             InfosOf(members),
-            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
-                storage = members[index].data;
-                return storage;
-            },
-            out, false, BlockWriter::Greedy, threads, {}, nullptr,
-            [&](size_t bytes) { told += bytes; });
+            [&](size_t index) { return std::make_unique<MemberBytes>(members[index].data); }, out,
+            false, BlockWriter::Greedy, threads, {}, nullptr, [&](size_t bytes) { told += bytes; });
         EXPECT_EQ(told, total);
         EXPECT_EQ(out.bytes, expected);
     }
@@ -381,11 +381,11 @@ TEST(StreamPackage, ABlockWhoseTurnComesWhileItIsSetAsideIsStillWritten) {
     };
     StreamPackage(
         InfosOf(members),
-        [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+        [&](size_t index) {
             if (index == 0) {
                 await(settingAside);
             }
-            return members[index].data;
+            return std::make_unique<MemberBytes>(members[index].data);
         },
         out, false, BlockWriter::Greedy, 2,
         [&](const PackageMemberInfo& member, uint64_t) {
@@ -411,12 +411,12 @@ TEST(StreamPackage, AFailedReadEndsItOnAnyNumberOfThreads) {
         RecordingOutput out;
         EXPECT_THROW(StreamPackage(
                          InfosOf(members),
-                         [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                         [&](size_t index) {
                              ++reads[index];
                              if (index == 4) {
                                  throw std::runtime_error("unreadable");
                              }
-                             return members[index].data;
+                             return std::make_unique<MemberBytes>(members[index].data);
                          },
                          out, false, BlockWriter::Greedy, threads),
                      std::runtime_error);
@@ -465,10 +465,7 @@ TEST(StreamPackage, PlainUnlessSmallerStoresIncompressibleMembersPlain) {
         }
         PackageBytes out;
         StreamPackage(
-            infos,
-            [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
-                return cases[index].data;
-            },
+            infos, [&](size_t index) { return std::make_unique<MemberBytes>(cases[index].data); },
             out, true, BlockWriter::Greedy, 2);
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(testing::Message()
@@ -483,6 +480,46 @@ TEST(StreamPackage, PlainUnlessSmallerStoresIncompressibleMembersPlain) {
     }
 }
 
+// Members larger than a worker keeps in memory go through scratch in
+// pieces, and one that compression gives up on is read again and stored
+// plain: on any number of workers the package is the one made in memory,
+// with each member's bytes or its greedy block in its place.
+TEST(StreamPackage, LargeMembersGoThroughScratchInPieces) {
+    const std::vector<uint8_t> random = samples::Random((size_t{3} << 20) + 5, 31);
+    const std::vector<uint8_t> text = samples::Text((size_t{3} << 20) + 7, 32);
+    const std::vector<uint8_t> small = samples::Text(1000, 33);
+    const std::vector<const std::vector<uint8_t>*> data = {&random, &text, &small, &random};
+    std::vector<PackageMemberInfo> infos;
+    for (const char* name : {"R1.BIN", "T.TXT", "S.TXT", "R2.BIN"}) {
+        PackageMemberInfo info{name, {}, true};
+        info.plainUnlessSmaller = true;
+        infos.push_back(info);
+    }
+    const auto open = [&](size_t index) { return std::make_unique<MemberBytes>(*data[index]); };
+    PackageBytes inMemory;
+    StreamPackage(infos, open, inMemory, true);
+    const std::vector<uint8_t> textBlock = CompressBlock(text);
+    const std::vector<uint8_t>& package = inMemory.bytes;
+    EXPECT_EQ(PlainEntryAt(package, 0).EntryFlags, MemberStored);
+    EXPECT_EQ(PlainEntryAt(package, 1).EntryFlags, MemberCompressed);
+    EXPECT_EQ(PlainEntryAt(package, 1).StoredSize, textBlock.size());
+    EXPECT_TRUE(std::equal(random.begin(), random.end(), package.begin() + 16));
+    const size_t textAt = AlignedMemberSize(16 + random.size());
+    EXPECT_TRUE(std::equal(textBlock.begin(), textBlock.end(),
+                           package.begin() + static_cast<ptrdiff_t>(textAt)));
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        RecordingOutput out;
+        MemoryScratch scratch;
+        std::atomic<uint64_t> told{0};
+        StreamPackage(infos, open, out, true, BlockWriter::Greedy, threads, {}, &scratch,
+                      [&](size_t bytes) { told += bytes; });
+        EXPECT_EQ(out.bytes, package);
+        EXPECT_GE(scratch.writes, 9u); // the mebibytes before the last of each large member
+        EXPECT_EQ(told, 2 * random.size() + text.size() + small.size());
+    }
+}
+
 TEST(StreamPackage, RefusesABadNameBeforeReadingAnything) {
     std::vector<PackageMemberSource> members = StreamedMembers();
     members.back().name = "FIFTEEN_BYTES.X";
@@ -490,9 +527,9 @@ TEST(StreamPackage, RefusesABadNameBeforeReadingAnything) {
     RecordingOutput out;
     EXPECT_THROW(StreamPackage(
                      InfosOf(members),
-                     [&](size_t index, std::vector<uint8_t>&) -> std::span<const uint8_t> {
+                     [&](size_t index) {
                          ++reads;
-                         return members[index].data;
+                         return std::make_unique<MemberBytes>(members[index].data);
                      },
                      out, false, BlockWriter::Greedy, 2),
                  std::invalid_argument);

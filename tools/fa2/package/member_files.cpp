@@ -3,6 +3,7 @@
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/file_times.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/host/input_file.h"
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/member_selection.h"
 #include "tools/fa2/package/package_file.h"
@@ -146,6 +147,27 @@ std::vector<MemberFile> PlanFolderMembers(const std::string& folder,
     return members;
 }
 
+namespace {
+
+// A member's file, opened when a worker takes it: its size as it is then,
+// and a file that becomes shorter meanwhile is an error naming it.
+class MemberFileData : public PackageMemberData {
+  public:
+    explicit MemberFileData(std::string path) : path_(std::move(path)), file_(path_) {
+        CheckPackableFile(file_, path_);
+    }
+    uint64_t Size() const override { return file_.Size(); }
+    void Read(uint64_t at, std::span<uint8_t> to) override {
+        ReadFileAt(file_, path_, at, to.data(), to.size());
+    }
+
+  private:
+    std::string path_;
+    InputFile file_;
+};
+
+} // namespace
+
 void AddPackingOptions(CLI::App& command, Packing& packing) {
     command.add_flag_function(
         "--best", [&packing](std::int64_t) { packing.writer = BlockWriter::Best; },
@@ -184,10 +206,7 @@ void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& 
     try {
         StreamPackage(
             members,
-            [&](size_t index, std::vector<uint8_t>& storage) -> std::span<const uint8_t> {
-                storage = ReadWholeFile(files[index].path);
-                return storage;
-            },
+            [&](size_t index) { return std::make_unique<MemberFileData>(files[index].path); },
             out, plainDirectory, packing.writer, packing.threads,
             [&](const PackageMemberInfo&, uint64_t) { progress.MemberDone(); }, scratch,
             [&](size_t bytes) { progress.BytesDone(bytes); });

@@ -19,14 +19,18 @@ constexpr uint64_t HeaderSize = sizeof(PackageHeader);
 
 } // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    InputFile file(path);
+void CheckPackableFile(const InputFile& file, const std::string& path) {
     if (file.IsFolder()) {
         throw ToolError(path, "is a folder, not a file");
     }
     if (file.Size() > std::numeric_limits<uint32_t>::max()) {
         throw ToolError(path, "larger than 4 GiB, beyond what a package can hold");
     }
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    InputFile file(path);
+    CheckPackableFile(file, path);
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
     ReadFileAt(file, path, 0, bytes.data(), bytes.size());
     return bytes;

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+class InputFile;
+
+// Throws ToolError naming path when the opened file is a folder or larger
+// than 32-bit offsets reach.
+void CheckPackableFile(const InputFile& file, const std::string& path);
+
 // The whole file; throws ToolError naming path when it cannot be read or is
 // larger than 32-bit offsets reach.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
@@ -23,8 +29,6 @@ std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count);
 
 // The bytes begin as a package (its magic) or an UPDATE.EXE ("MZ") does.
 bool LooksLikePackageOrImage(std::span<const uint8_t> start);
-
-class InputFile;
 
 // A package as fa2 reads it: a package file, or the package resource of an
 // UPDATE.EXE, read from the file piece by piece where it lies (or, where it
