@@ -170,6 +170,45 @@ TEST_P(Images, ReplacingGivesTheSameBytesAsBuildingFromTheStub) {
     EXPECT_EQ(WithPackage(stub, small), direct) << "the same inputs give the same bytes";
 }
 
+// An image laid out around a package that it does not hold, with the
+// package summed in pieces for its checksum, is byte for byte the image
+// made with the package held, for packages of odd and even lengths.
+TEST_P(Images, LayingOutAroundThePackageGivesTheSameBytes) {
+    const std::vector<uint8_t> stub = BuildTestImage(Stub(GetParam()));
+    const pe::Image image = pe::ReadImage(stub);
+    for (size_t size : {size_t{1}, size_t{7}, size_t{100}, size_t{0x5001}}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> package = Pattern(size, 3);
+        pe::ResourceTree tree = pe::ReadResourceTree(image);
+        pe::SetResourceHeldOutside(tree, Update, pe::ResourceId::Number(102), 1041,
+                                   static_cast<uint32_t>(size));
+        pe::SetResource(tree, Update, pe::ResourceId::Number(103), 1041, {1, 2, 3, 4});
+        pe::BytesAround around = pe::ReplaceResourceSection(
+            image,
+            pe::LayOutResourceSectionAround(tree, pe::ResourceSection(image).virtualAddress));
+        EXPECT_EQ(around.outside, size);
+        pe::SetCheckSum(around, image.CheckSumOffset(), [&](pe::CheckSumming& summing) {
+            for (size_t at = 0; at < size; at += 3) {
+                summing.Add(std::span(package).subspan(at, std::min<size_t>(3, size - at)));
+            }
+        });
+        std::vector<uint8_t> whole = around.before;
+        whole.insert(whole.end(), package.begin(), package.end());
+        whole.insert(whole.end(), around.after.begin(), around.after.end());
+        EXPECT_EQ(whole, WithPackage(stub, package));
+    }
+}
+
+TEST(ResourceTree, OnlyOneResourceCanBeHeldOutside) {
+    const std::vector<uint8_t> stub = BuildTestImage(Stub(false));
+    const pe::Image image = pe::ReadImage(stub);
+    pe::ResourceTree tree = pe::ReadResourceTree(image);
+    pe::SetResourceHeldOutside(tree, Update, pe::ResourceId::Number(102), 1041, 10);
+    EXPECT_THROW(pe::LayOutResourceSection(tree, 0x1000), pe::ImageProblem);
+    pe::SetResourceHeldOutside(tree, Update, pe::ResourceId::Number(103), 1041, 4);
+    EXPECT_THROW(pe::LayOutResourceSectionAround(tree, 0x1000), pe::ImageProblem);
+}
+
 TEST_P(Images, PefileReadsTheResult) {
     if (!HavePefile()) {
         GTEST_SKIP() << "/usr/bin/python3 cannot import pefile (python3-pefile is not installed)";

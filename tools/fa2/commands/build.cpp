@@ -6,6 +6,7 @@
 #include "tools/fa2/host/output_file.h"
 #include "tools/fa2/lint/lint.h"
 #include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/package_outline.h"
 #include "tools/fa2/package/package_source.h"
 #include "tools/fa2/package/reproducible_time.h"
 #include "tools/fa2/package/update_size.h"
@@ -100,6 +101,32 @@ std::vector<uint8_t> ReadStub(const std::string& path) {
     return stub;
 }
 
+// Why the image's headers do not place the package (of packageSize bytes)
+// between before and after with an integrity record that matches crc, read
+// as start-up reads them; empty when they do.
+std::string PackagePlaceProblem(const pe::BytesAround& image, DWORD crc) {
+    std::optional<ImagePackagePlace> place;
+    try {
+        place = FindImagePackage(pe::ReadImageFront(image.before, image.Size()));
+    } catch (const pe::ImageProblem& problem) {
+        return problem.what();
+    }
+    if (!place || place->package.offset != image.before.size() ||
+        place->package.size != image.outside) {
+        return "its package resource is not where the package is written";
+    }
+    const uint64_t afterAt = image.before.size() + image.outside;
+    if (!place->record || place->record->offset < afterAt ||
+        place->record->offset - afterAt + place->record->size > image.after.size()) {
+        return "its integrity record is missing or misplaced";
+    }
+    const uint8_t* record = image.after.data() + (place->record->offset - afterAt);
+    return IntegrityRefusal({CheckIntegrityCrc(record, place->record->size, crc),
+                             {record, record + place->record->size},
+                             place->record->size},
+                            crc);
+}
+
 void RunBuild(const BuildOptions& options) {
     // What could refuse the build at the end is looked at first.
     ResolveOutput(options.output);
@@ -109,14 +136,16 @@ void RunBuild(const BuildOptions& options) {
     MemberSelection selection = options.selection;
     selection.output = options.output;
     selection.latestTime = ReproducibleTime(selection.mtime);
-    const PackageSource source = ReadPackageSource(options.source, selection, options.packing);
+    const PackageSource source =
+        ReadPackageSource(options.source, selection, options.packing, options.output);
+    const PackageFile& package = source.package;
+    const PackageOutline outline = ReadPackageOutline(package);
     // An update the program cannot hold is refused whatever lint lets through.
-    if (const std::string refusal = UpdateSizeRefusal(SizeOfPackage(source.package));
-        !refusal.empty()) {
+    if (const std::string refusal = UpdateSizeRefusal(SizeOfOutline(outline)); !refusal.empty()) {
         throw ToolError(options.output, refusal);
     }
     // The checks of fa2 lint, on the package as it will ship.
-    const std::vector<LintFinding> findings = LintPackage(options.source, source.package, {});
+    const std::vector<LintFinding> findings = LintOutline(options.source, outline, {});
     for (const LintFinding& finding : findings) {
         PrintFinding(finding);
     }
@@ -133,30 +162,43 @@ void RunBuild(const BuildOptions& options) {
         }
     }
 
-    std::vector<uint8_t> image;
+    const DWORD crc = package.Crc32();
+    UpdateImageAround built;
     std::vector<std::string> notes;
     try {
-        image = BuildUpdateImage(stub, source.package, selection.latestTime, &notes);
+        built = BuildUpdateImage(stub, package.length, crc, selection.latestTime, &notes);
     } catch (const pe::ImageProblem& problem) {
         throw ToolError(stubPath, problem.what());
     }
     for (const std::string& note : notes) {
         PrintProblem(stubPath, note);
     }
-    // What was written must read back as the same package.
-    if (PackageFromImage(options.output, image) != source.package) {
-        throw ToolError(options.output, "the built image does not read back as its package");
+    pe::BytesAround& image = built.image;
+    pe::SetCheckSum(image, built.checkSumOffset, [&](pe::CheckSumming& summing) {
+        package.ForEachPiece([&](std::span<const uint8_t> piece) { summing.Add(piece); });
+    });
+    // What is written must read back as the same package: its headers place
+    // the package where it is written, and its integrity record matches it.
+    if (const std::string problem = PackagePlaceProblem(image, crc); !problem.empty()) {
+        throw ToolError(options.output,
+                        "the built image does not read back as its package: " + problem);
     }
-    if (!options.signCommand.empty()) {
-        image = SignImage(options.signCommand, image, source.package, options.output);
+    OutputFile file(options.output);
+    if (options.signCommand.empty()) {
+        file.Append(image.before);
+        package.ForEachPiece([&](std::span<const uint8_t> piece) { file.Append(piece); });
+        file.Append(image.after);
+    } else {
+        std::vector<uint8_t> whole = std::move(image.before);
+        package.ForEachPiece([&](std::span<const uint8_t> piece) {
+            whole.insert(whole.end(), piece.begin(), piece.end());
+        });
+        whole.insert(whole.end(), image.after.begin(), image.after.end());
+        file.Append(SignImage(options.signCommand, whole, package.Bytes(), options.output));
     }
-    if (const std::string problem = WriteFileAtomically(options.output, image, nullptr);
-        !problem.empty()) {
-        throw ToolError(options.output, problem);
-    }
-    const DWORD crc = Crc32(source.package.data(), static_cast<DWORD>(source.package.size()));
+    file.Commit(nullptr);
     std::cout << ShownName(options.output) << ": " << source.members << " members, package "
-              << source.package.size() << " bytes (CRC-32 " << HexNumber(crc, 8) << "), stub "
+              << package.length << " bytes (CRC-32 " << HexNumber(crc, 8) << "), stub "
               << ShownName(stubPath) << (options.signCommand.empty() ? "" : ", signed") << '\n';
 }
 

@@ -19,30 +19,6 @@ struct CreateOptions {
     Packing packing;
 };
 
-// The package goes straight into the output file as members are compressed;
-// blocks finished ahead of their turn wait in a second temporary file.
-class PackageFileOutput : public PackageOutput {
-  public:
-    explicit PackageFileOutput(OutputFile& file) : file_(file) {}
-    void Append(std::span<const uint8_t> bytes) override { file_.Append(bytes); }
-    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override {
-        file_.WriteAt(offset, bytes);
-    }
-
-  private:
-    OutputFile& file_;
-};
-
-class ScratchFile : public PackageScratch {
-  public:
-    explicit ScratchFile(const std::string& output) : file_(output) {}
-    void Write(uint64_t at, std::span<const uint8_t> bytes) override { file_.WriteAt(at, bytes); }
-    void Read(uint64_t at, std::span<uint8_t> bytes) override { file_.ReadAt(at, bytes); }
-
-  private:
-    OutputFile file_; // never committed: removed at the end
-};
-
 std::string CreateFooter() {
     return "Members come in the order given, stamped with their files' modification times. " +
            SelectionHelp() + " " + OutputHelp;

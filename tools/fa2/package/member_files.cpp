@@ -4,6 +4,7 @@
 #include "tools/fa2/host/file_times.h"
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/host/input_file.h"
+#include "tools/fa2/host/output_file.h"
 #include "tools/fa2/package/member_name.h"
 #include "tools/fa2/package/member_selection.h"
 #include "tools/fa2/package/package_file.h"
@@ -188,6 +189,26 @@ void AddPackingOptions(CLI::App& command, Packing& packing) {
             ""));
 }
 
+void PackageFileOutput::Append(std::span<const uint8_t> bytes) {
+    file_.Append(bytes);
+    length_ += bytes.size();
+}
+
+void PackageFileOutput::Rewrite(uint64_t offset, std::span<const uint8_t> bytes) {
+    file_.WriteAt(offset, bytes);
+}
+
+ScratchFile::ScratchFile(const std::string& output) : file_(std::make_unique<OutputFile>(output)) {}
+ScratchFile::~ScratchFile() = default;
+
+void ScratchFile::Write(uint64_t at, std::span<const uint8_t> bytes) {
+    file_->WriteAt(at, bytes);
+}
+
+void ScratchFile::Read(uint64_t at, std::span<uint8_t> bytes) {
+    file_->ReadAt(at, bytes);
+}
+
 void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& files,
                       PackageOutput& out, PackageScratch* scratch, bool plainDirectory,
                       const Packing& packing) {
@@ -206,8 +227,8 @@ void WriteMemberFiles(const std::string& output, const std::vector<MemberFile>& 
     try {
         StreamPackage(
             members,
-            [&](size_t index) { return std::make_unique<MemberFileData>(files[index].path); },
-            out, plainDirectory, packing.writer, packing.threads,
+            [&](size_t index) { return std::make_unique<MemberFileData>(files[index].path); }, out,
+            plainDirectory, packing.writer, packing.threads,
             [&](const PackageMemberInfo&, uint64_t) { progress.MemberDone(); }, scratch,
             [&](size_t bytes) { progress.BytesDone(bytes); });
     } catch (const std::invalid_argument& error) {

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,35 @@ struct Packing {
 };
 // --best and -j N, which create and build share.
 void AddPackingOptions(CLI::App& command, Packing& packing);
+
+class OutputFile;
+
+// A package written straight into a file as members are compressed.
+class PackageFileOutput : public PackageOutput {
+  public:
+    explicit PackageFileOutput(OutputFile& file) : file_(file) {}
+    void Append(std::span<const uint8_t> bytes) override;
+    void Rewrite(uint64_t offset, std::span<const uint8_t> bytes) override;
+    // The package's length so far.
+    uint64_t Length() const { return length_; }
+
+  private:
+    OutputFile& file_;
+    uint64_t length_ = 0;
+};
+
+// Blocks finished ahead of their turn wait in a temporary file beside
+// output, removed at the end.
+class ScratchFile : public PackageScratch {
+  public:
+    explicit ScratchFile(const std::string& output);
+    ~ScratchFile() override;
+    void Write(uint64_t at, std::span<const uint8_t> bytes) override;
+    void Read(uint64_t at, std::span<uint8_t> bytes) override;
+
+  private:
+    std::unique_ptr<OutputFile> file_; // never committed
+};
 
 // StreamPackage of the files into out (blocks ahead of their turn set aside
 // in scratch, when given), each file read as a worker takes it, with

@@ -3,6 +3,7 @@
 #include "archive/format.h"
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/input_file.h"
+#include "tools/fa2/host/output_file.h"
 #include "tools/fa2/package/member_data.h"
 #include "tools/fa2/pe/update_image.h"
 
@@ -40,6 +41,10 @@ void PackageFile::Read(uint64_t offset, uint8_t* into, size_t count) const {
     if (offset > length || count > length - offset) {
         throw ToolError(path, "bytes " + std::to_string(offset) + " to " +
                                   std::to_string(offset + count) + " lie past the package's end");
+    }
+    if (made != nullptr) {
+        made->ReadAt(start + offset, std::span<uint8_t>(into, count));
+        return;
     }
     if (input == nullptr) {
         std::copy_n(memory.begin() + static_cast<ptrdiff_t>(offset), count, into);
@@ -80,18 +85,25 @@ std::vector<uint8_t> PackageFile::Bytes() const {
     return bytes;
 }
 
-DWORD PackageFile::Crc32() const {
-    if (input == nullptr) {
-        return ::Crc32(memory.data(), length);
+void PackageFile::ForEachPiece(const std::function<void(std::span<const uint8_t>)>& take) const {
+    if (input == nullptr && made == nullptr) {
+        take(memory.first(length));
+        return;
     }
-    std::vector<uint8_t> piece(1 << 20);
-    DWORD crc = 0;
+    std::vector<uint8_t> piece(std::min<size_t>(length, size_t{1} << 20));
     for (uint64_t at = 0; at < length;) {
-        const auto count = static_cast<DWORD>(std::min<uint64_t>(piece.size(), length - at));
+        const auto count = static_cast<size_t>(std::min<uint64_t>(piece.size(), length - at));
         Read(at, piece.data(), count);
-        crc = Crc32Continue(crc, piece.data(), count);
+        take(std::span<const uint8_t>(piece.data(), count));
         at += count;
     }
+}
+
+DWORD PackageFile::Crc32() const {
+    DWORD crc = 0;
+    ForEachPiece([&crc](std::span<const uint8_t> piece) {
+        crc = Crc32Continue(crc, piece.data(), static_cast<DWORD>(piece.size()));
+    });
     return crc;
 }
 
@@ -193,6 +205,16 @@ bool ReadImageFromFront(InputFile& input, const std::function<void(const pe::Ima
             }
         }
     }
+}
+
+PackageFile MadePackageFile(const std::string& label, std::shared_ptr<OutputFile> made,
+                            uint32_t length) {
+    PackageFile file;
+    file.path = label;
+    file.made = std::move(made);
+    file.length = length;
+    ReadHeader(file);
+    return file;
 }
 
 PackageFile PackageFileAt(const std::string& path, std::shared_ptr<InputFile> input,

@@ -14,6 +14,7 @@
 #include <vector>
 
 class InputFile;
+class OutputFile;
 
 // Throws ToolError naming path when the opened file is a folder or larger
 // than 32-bit offsets reach.
@@ -48,11 +49,15 @@ struct PackageFile {
     void Read(uint64_t offset, uint8_t* into, size_t count) const;
     // The whole package in memory (build, which makes an image around it).
     std::vector<uint8_t> Bytes() const;
+    // The package's bytes given to take in order, a mebibyte at a time.
+    void ForEachPiece(const std::function<void(std::span<const uint8_t>)>& take) const;
     // The package's CRC-32, read through once.
     DWORD Crc32() const;
 
-    // Where the bytes come from: the file from start on, or memory.
+    // Where the bytes come from: the file from start on, a temporary file
+    // fa2 made, or memory.
     std::shared_ptr<InputFile> input;
+    std::shared_ptr<OutputFile> made;
     uint64_t start = 0;
     std::vector<uint8_t> held;
     std::span<const uint8_t> memory;
@@ -84,6 +89,11 @@ ImageIntegrity IntegrityInPlace(const PackageFile& file, const ImagePackagePlace
 // when even the whole file gives one. The image refers to the front only
 // while take runs.
 bool ReadImageFromFront(InputFile& input, const std::function<void(const pe::Image&)>& take);
+
+// The package of length bytes that fa2 wrote into made (build's package
+// of a folder), named label in messages, its header read.
+PackageFile MadePackageFile(const std::string& label, std::shared_ptr<OutputFile> made,
+                            uint32_t length);
 
 // The package of size bytes at offset in the file that input reads (an
 // image's package resource where it lies), its header read.

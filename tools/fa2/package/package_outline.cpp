@@ -100,3 +100,10 @@ PackageOutline ReadPackageOutline(const PackageFile& file) {
     }
     return {Assemble(entries, stored), file.length, false};
 }
+
+UpdateSize SizeOfOutline(const PackageOutline& outline) {
+    UpdateSize size = SizeOfPackage(outline.package);
+    size.packageBytes = outline.packageBytes;
+    size.upTo = outline.upTo;
+    return size;
+}

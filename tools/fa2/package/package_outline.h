@@ -6,6 +6,7 @@
 
 #include "tools/fa2/package/member_files.h"
 #include "tools/fa2/package/package_file.h"
+#include "tools/fa2/package/update_size.h"
 
 #include <cstdint>
 #include <string>
@@ -40,3 +41,7 @@ PackageOutline ReadFolderOutline(const std::string& folder,
 // does not open or UPDATE.INI's stored bytes do not lie in it, so that the
 // program's code meets the same failure.
 PackageOutline ReadPackageOutline(const PackageFile& file);
+
+// The size of the update that the outline stands for: its entries, and the
+// package's length (or the most it can take, for a folder).
+UpdateSize SizeOfOutline(const PackageOutline& outline);

@@ -2,6 +2,7 @@
 
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/host/output_file.h"
 #include "tools/fa2/package/member_data.h"
 #include "tools/fa2/package/member_files.h"
 #include "tools/fa2/package/member_name.h"
@@ -15,13 +16,17 @@ bool IsSourceFolder(const std::string& path) {
 }
 
 PackageSource ReadPackageSource(const std::string& path, const MemberSelection& selection,
-                                const Packing& packing, std::vector<RefusedFile>* refused) {
+                                const Packing& packing, const std::string& output) {
     PackageSource source;
     if (IsSourceFolder(path)) {
-        const std::vector<MemberFile> members = PlanFolderMembers(path, selection, refused);
-        PackageBytes package;
-        WriteMemberFiles(path, members, package, nullptr, false, packing);
-        source.package = std::move(package.bytes);
+        const std::vector<MemberFile> members = PlanFolderMembers(path, selection);
+        auto made = std::make_shared<OutputFile>(output); // never committed
+        PackageFileOutput out(*made);
+        ScratchFile scratch(output);
+        WriteMemberFiles(path, members, out, &scratch, false, packing);
+        // WriteMemberFiles refuses a package beyond 32-bit offsets.
+        source.package =
+            MadePackageFile(path, std::move(made), static_cast<uint32_t>(out.Length()));
         source.members = members.size();
         source.fromFolder = true;
         return source;
@@ -32,7 +37,7 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
     if (!selection.excludes.empty()) {
         throw ToolError(path, "--exclude applies to a folder; a package keeps its members");
     }
-    const PackageFile file = ReadPackageFile(path);
+    PackageFile file = ReadPackageFile(path);
     const std::vector<PackageMember> members = LayOutMembers(ReadDirectory(file).Entries());
     for (size_t i = 0; i < members.size(); ++i) {
         if (const std::string problem =
@@ -41,7 +46,7 @@ PackageSource ReadPackageSource(const std::string& path, const MemberSelection& 
             throw ToolError(path, "member " + MemberLabel(members[i].entry, i) + ": " + problem);
         }
     }
-    source.package = file.Bytes();
+    source.package = std::move(file);
     source.members = members.size();
     return source;
 }

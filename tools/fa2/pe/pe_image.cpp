@@ -516,8 +516,7 @@ const Section& ResourceSection(const Image& image) {
     return *section;
 }
 
-std::vector<uint8_t> ReplaceResourceSection(const Image& image,
-                                            std::span<const uint8_t> newSection) {
+BytesAround ReplaceResourceSection(const Image& image, const BytesAround& newSection) {
     if (image.Signed()) {
         Fail("is already signed (it carries a certificate table); signing comes last: build "
              "from an unsigned stub, then sign the result");
@@ -531,12 +530,13 @@ std::vector<uint8_t> ReplaceResourceSection(const Image& image,
     }
     plan.staleFrom = resources.virtualAddress;
     plan.oldRawEnd = resources.rawPointer + resources.rawSize;
-    const uint64_t newRawSize = AlignUp(newSection.size(), image.fileAlignment);
+    const uint64_t sectionSize = newSection.Size();
+    const uint64_t newRawSize = AlignUp(sectionSize, image.fileAlignment);
     plan.deltaRaw = static_cast<int64_t>(newRawSize) - resources.rawSize;
     const uint64_t oldVirtualEnd = AlignUp(
         uint64_t{resources.virtualAddress} + resources.MappedSize(), image.sectionAlignment);
     const uint64_t newVirtualEnd =
-        AlignUp(uint64_t{resources.virtualAddress} + newSection.size(), image.sectionAlignment);
+        AlignUp(uint64_t{resources.virtualAddress} + sectionSize, image.sectionAlignment);
     plan.deltaVirtual = static_cast<int64_t>(newVirtualEnd) - static_cast<int64_t>(oldVirtualEnd);
     CheckDirectories(image, plan);
     CheckRelocations(image, plan);
@@ -544,12 +544,17 @@ std::vector<uint8_t> ReplaceResourceSection(const Image& image,
     // The file: headers and earlier sections as they are, the new resource
     // data with zero fill to the file alignment, then every later byte
     // (sections, symbol table, anything else) shifted as one piece.
-    std::vector<uint8_t> out(image.bytes.begin(), image.bytes.begin() + resources.rawPointer);
-    out.insert(out.end(), newSection.begin(), newSection.end());
-    out.resize(resources.rawPointer + newRawSize, 0);
-    out.insert(out.end(), image.bytes.begin() + plan.oldRawEnd, image.bytes.end());
+    BytesAround around;
+    around.outside = newSection.outside;
+    std::vector<uint8_t>& out = around.before; // every header lies before the section
+    out.assign(image.bytes.begin(), image.bytes.begin() + resources.rawPointer);
+    out.insert(out.end(), newSection.before.begin(), newSection.before.end());
+    std::vector<uint8_t>& after = around.after;
+    after = newSection.after;
+    after.resize(after.size() + (newRawSize - sectionSize), 0);
+    after.insert(after.end(), image.bytes.begin() + plan.oldRawEnd, image.bytes.end());
 
-    PutU32(out, resources.headerOffset + 8, Checked32(int64_t(newSection.size()), "resource size"));
+    PutU32(out, resources.headerOffset + 8, Checked32(int64_t(sectionSize), "resource size"));
     PutU32(out, resources.headerOffset + 16, Checked32(int64_t(newRawSize), "resource size"));
     for (size_t i = 0; i < image.sections.size(); ++i) {
         const Section& section = image.sections[i];
@@ -578,13 +583,33 @@ std::vector<uint8_t> ReplaceResourceSection(const Image& image,
     }
     PutU32(out, optional + 56, Checked32(image.sizeOfImage + plan.deltaVirtual, "image size"));
     PutU32(out, image.DirectoryOffset(ResourceDirectory) + 4,
-           Checked32(int64_t(newSection.size()), "resource size"));
+           Checked32(int64_t(sectionSize), "resource size"));
     const DataDirectory relocations = image.Directory(BaseRelocationDirectory);
     if (relocations.size != 0 && relocations.address >= plan.staleFrom) {
         PutU32(out, image.DirectoryOffset(BaseRelocationDirectory),
                Checked32(relocations.address + plan.deltaVirtual, "relocation address"));
     }
-    PutU32(out, image.CheckSumOffset(), ComputeCheckSum(out, image.CheckSumOffset()));
+    return around;
+}
+
+void SetCheckSum(BytesAround& image, size_t checkSumOffset,
+                 const std::function<void(CheckSumming&)>& sumOutside) {
+    CheckSumming summing(checkSumOffset);
+    summing.Add(image.before);
+    if (image.outside != 0) {
+        sumOutside(summing);
+    }
+    summing.Add(image.after);
+    PutU32(image.before, checkSumOffset, summing.Sum());
+}
+
+std::vector<uint8_t> ReplaceResourceSection(const Image& image,
+                                            std::span<const uint8_t> newSection) {
+    BytesAround around =
+        ReplaceResourceSection(image, BytesAround{{newSection.begin(), newSection.end()}, 0, {}});
+    SetCheckSum(around, image.CheckSumOffset(), {});
+    std::vector<uint8_t> out = std::move(around.before);
+    out.insert(out.end(), around.after.begin(), around.after.end());
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -155,6 +156,26 @@ class CheckSumming {
     uint64_t length_ = 0;
     int pending_ = -1; // the low byte of a word whose high byte is still to come
 };
+
+// Bytes laid out around others that are not held here (a package that
+// stays in its file): before, then `outside` bytes, then after.
+struct BytesAround {
+    std::vector<uint8_t> before;
+    uint64_t outside = 0;
+    std::vector<uint8_t> after;
+
+    uint64_t Size() const { return before.size() + outside + after.size(); }
+};
+
+// ReplaceResourceSection of a section laid out around bytes not held: the
+// image around the same bytes, every header in before, its checksum left
+// as the stub's until SetCheckSum.
+BytesAround ReplaceResourceSection(const Image& image, const BytesAround& newSection);
+
+// Puts the image's PE checksum at checkSumOffset (in before), summing the
+// bytes not held through sumOutside, which adds them to the sum in order.
+void SetCheckSum(BytesAround& image, size_t checkSumOffset,
+                 const std::function<void(CheckSumming&)>& sumOutside);
 
 // A copy of the image whose resource section holds newSection (laid out for
 // the section's unchanged virtual address). The section's sizes, every later

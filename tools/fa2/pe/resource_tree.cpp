@@ -148,17 +148,20 @@ std::vector<const Node*> TableOrder(const std::vector<Node>& nodes, Key key) {
     return order;
 }
 
+// The section's bytes but those of the one resource held outside (the hole),
+// written by their offsets in the whole section.
 class SectionWriter {
   public:
-    explicit SectionWriter(uint32_t size) : bytes_(size, 0) {}
+    SectionWriter(uint32_t size, uint32_t holeAt, uint32_t holeSize)
+        : bytes_(size - holeSize, 0), holeAt_(holeAt), holeSize_(holeSize) {}
 
     void U16(uint32_t offset, uint16_t value) {
-        bytes_[offset] = static_cast<uint8_t>(value);
-        bytes_[offset + 1] = static_cast<uint8_t>(value >> 8);
+        bytes_[Place(offset)] = static_cast<uint8_t>(value);
+        bytes_[Place(offset + 1)] = static_cast<uint8_t>(value >> 8);
     }
     void U32(uint32_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (uint32_t i = 0; i < 4; ++i) {
+            bytes_[Place(offset + i)] = static_cast<uint8_t>(value >> (8 * i));
         }
     }
     void Table(uint32_t offset, const DirectoryTableHeader& header, uint16_t named,
@@ -171,12 +174,26 @@ class SectionWriter {
         U16(offset + 14, numbered);
     }
     void Bytes(uint32_t offset, const std::vector<uint8_t>& data) {
-        std::copy(data.begin(), data.end(), bytes_.begin() + offset);
+        if (!data.empty()) {
+            std::copy(data.begin(), data.end(), bytes_.begin() + Place(offset));
+        }
     }
-    std::vector<uint8_t> Take() { return std::move(bytes_); }
+    BytesAround Take() {
+        BytesAround around;
+        around.before.assign(bytes_.begin(), bytes_.begin() + holeAt_);
+        around.outside = holeSize_;
+        around.after.assign(bytes_.begin() + holeAt_, bytes_.end());
+        return around;
+    }
 
   private:
+    size_t Place(uint32_t offset) const {
+        return offset >= holeAt_ + holeSize_ ? offset - holeSize_ : offset;
+    }
+
     std::vector<uint8_t> bytes_;
+    uint32_t holeAt_;
+    uint32_t holeSize_;
 };
 
 // Where each piece goes, decided before anything is written.
@@ -195,6 +212,14 @@ class SectionLayout {
   private:
     uint64_t end_ = 0;
 };
+
+// A resource whose size is given without its bytes (SetResourceHeldOutside).
+bool HeldOutside(const ResourceData& data) {
+    return data.bytes.empty() && data.size != 0;
+}
+uint32_t DataSize(const ResourceData& data) {
+    return HeldOutside(data) ? data.size : static_cast<uint32_t>(data.bytes.size());
+}
 
 template <typename Node, typename Key>
 uint16_t NamedCount(const std::vector<const Node*>& order, Key key) {
@@ -313,17 +338,33 @@ const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId&
     return nullptr;
 }
 
-void SetResource(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
-                 uint16_t language, std::vector<uint8_t> bytes) {
+namespace {
+
+// The resource in exactly this language, added where it is missing.
+ResourceData& LanguageNode(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
+                           uint16_t language) {
     ResourceType& typeNode = FindOrInsert(tree.types, &ResourceType::type, type);
     ResourceName& nameNode = FindOrInsert(typeNode.names, &ResourceName::name, name);
-    ResourceData& data =
-        FindOrInsert(nameNode.languages, &ResourceData::language, ResourceId::Number(language));
+    return FindOrInsert(nameNode.languages, &ResourceData::language, ResourceId::Number(language));
+}
+
+} // namespace
+
+void SetResource(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
+                 uint16_t language, std::vector<uint8_t> bytes) {
+    ResourceData& data = LanguageNode(tree, type, name, language);
     data.size = static_cast<uint32_t>(bytes.size());
     data.bytes = std::move(bytes);
 }
 
-std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t sectionRva) {
+void SetResourceHeldOutside(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
+                            uint16_t language, uint32_t size) {
+    ResourceData& data = LanguageNode(tree, type, name, language);
+    data.bytes.clear();
+    data.size = size;
+}
+
+BytesAround LayOutResourceSectionAround(const ResourceTree& tree, uint32_t sectionRva) {
     const auto types = TableOrder(tree.types, &ResourceType::type);
     SectionLayout layout;
     layout.Reserve(TableHeaderSize + EntrySize * uint64_t{types.size()});
@@ -370,11 +411,22 @@ std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t se
         }
     }
     std::vector<uint32_t> dataOffsets;
+    const ResourceData* outside = nullptr;
+    uint32_t holeAt = 0;
     for (const ResourceData* data : leaves) {
-        dataOffsets.push_back(layout.Reserve(data->bytes.size(), DataAlignment));
+        dataOffsets.push_back(layout.Reserve(DataSize(*data), DataAlignment));
+        if (HeldOutside(*data)) {
+            if (outside != nullptr) {
+                Fail("more than one resource's bytes are not held");
+            }
+            outside = data;
+            holeAt = dataOffsets.back();
+        }
     }
 
-    SectionWriter out(layout.End());
+    // Without a resource held outside, every byte is before.
+    SectionWriter out(layout.End(), outside == nullptr ? layout.End() : holeAt,
+                      outside == nullptr ? 0 : DataSize(*outside));
     size_t nextString = 0;
     const auto entryWord = [&](const ResourceId& id) -> uint32_t {
         return id.name ? (strings[nextString++].second | HighBit) : id.id;
@@ -414,7 +466,7 @@ std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t se
                 out.U32(languageEntry, entryWord(languages[l]->language));
                 out.U32(languageEntry + 4, dataEntries[leaf]);
                 out.U32(dataEntries[leaf], sectionRva + dataOffsets[leaf]);
-                out.U32(dataEntries[leaf] + 4, static_cast<uint32_t>(languages[l]->bytes.size()));
+                out.U32(dataEntries[leaf] + 4, DataSize(*languages[l]));
                 out.U32(dataEntries[leaf] + 8, languages[l]->codePage);
                 out.U32(dataEntries[leaf] + 12, languages[l]->reserved);
                 out.Bytes(dataOffsets[leaf], languages[l]->bytes);
@@ -422,6 +474,14 @@ std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t se
         }
     }
     return out.Take();
+}
+
+std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t sectionRva) {
+    BytesAround around = LayOutResourceSectionAround(tree, sectionRva);
+    if (around.outside != 0) {
+        Fail("a resource's bytes are not held");
+    }
+    return std::move(around.before);
 }
 
 } // namespace pe

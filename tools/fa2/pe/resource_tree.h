@@ -94,9 +94,21 @@ const ResourceData* FindResourceData(const ResourceTree& tree, const ResourceId&
 void SetResource(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
                  uint16_t language, std::vector<uint8_t> bytes);
 
+// A resource of size bytes that are not held in the tree (SetResource
+// otherwise): the section is laid out around them.
+void SetResourceHeldOutside(ResourceTree& tree, const ResourceId& type, const ResourceId& name,
+                            uint16_t language, uint32_t size);
+
 // The tree as a resource section at the given RVA: the directory tables
 // (root, types, names), the data entries, the name strings, then each
-// resource's bytes on an 8-byte boundary.
+// resource's bytes on an 8-byte boundary. Throws ImageProblem when a
+// resource's bytes are not held.
 std::vector<uint8_t> LayOutResourceSection(const ResourceTree& tree, uint32_t sectionRva);
+
+// LayOutResourceSection around the bytes of the one resource whose bytes
+// the tree does not hold (SetResourceHeldOutside): outside is their size
+// (0 when every resource's bytes are held), and they would lie between
+// before and after. Throws ImageProblem when more than one is not held.
+BytesAround LayOutResourceSectionAround(const ResourceTree& tree, uint32_t sectionRva);
 
 } // namespace pe

@@ -284,16 +284,14 @@ std::optional<ImagePackagePlace> FindImagePackage(const pe::Image& headers) {
     return place;
 }
 
-std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package) {
-    const DWORD crc = Crc32(package.data(), static_cast<DWORD>(package.size()));
-    return {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
-            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
+std::vector<uint8_t> IntegrityRecord(DWORD packageCrc) {
+    return {static_cast<uint8_t>(packageCrc), static_cast<uint8_t>(packageCrc >> 8),
+            static_cast<uint8_t>(packageCrc >> 16), static_cast<uint8_t>(packageCrc >> 24)};
 }
 
-std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stubBytes,
-                                      const std::vector<uint8_t>& package,
-                                      std::optional<uint32_t> timeStamp,
-                                      std::vector<std::string>* notes) {
+UpdateImageAround BuildUpdateImage(std::span<const uint8_t> stubBytes, uint32_t packageSize,
+                                   DWORD packageCrc, std::optional<uint32_t> timeStamp,
+                                   std::vector<std::string>* notes) {
     std::vector<uint8_t> stub(stubBytes.begin(), stubBytes.end());
     if (timeStamp) {
         // TimeDateStamp follows Machine and NumberOfSections in the file
@@ -309,12 +307,13 @@ std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stubBytes,
         throw pe::ImageProblem(SignedStubProblem);
     }
     pe::ResourceTree tree = pe::ReadResourceTree(image);
-    pe::SetResource(tree, UpdateType, PackageName, pe::JapaneseLanguage, package);
+    pe::SetResourceHeldOutside(tree, UpdateType, PackageName, pe::JapaneseLanguage, packageSize);
     pe::SetResource(tree, UpdateType, IntegrityName, pe::JapaneseLanguage,
-                    IntegrityRecord(package));
+                    IntegrityRecord(packageCrc));
     DropOtherLanguages(tree, PackageName, notes);
     DropOtherLanguages(tree, IntegrityName, notes);
     const pe::Section& resources = pe::ResourceSection(image);
-    return pe::ReplaceResourceSection(image,
-                                      pe::LayOutResourceSection(tree, resources.virtualAddress));
+    return {pe::ReplaceResourceSection(
+                image, pe::LayOutResourceSectionAround(tree, resources.virtualAddress)),
+            image.CheckSumOffset()};
 }

@@ -81,15 +81,24 @@ std::vector<std::string> StubProblems(const pe::Image& image, const pe::Resource
 // the lengths agree or the headers cannot be read (ReadImage says why).
 std::string ImageLengthProblem(std::span<const uint8_t> bytes);
 
-// The integrity record's 4 bytes for this package.
-std::vector<uint8_t> IntegrityRecord(std::span<const uint8_t> package);
+// The integrity record's 4 bytes for a package of this CRC-32.
+std::vector<uint8_t> IntegrityRecord(DWORD packageCrc);
 
-// A copy of the stub carrying the package and its integrity record in
-// language 1041, each added or replaced; resources of the same type and id in
-// other languages are dropped (the program must find ours). With timeStamp,
-// the file header's TimeDateStamp is set to it (seconds since 1970). Throws
-// pe::ImageProblem for a stub fa2 cannot use.
-std::vector<uint8_t> BuildUpdateImage(std::span<const uint8_t> stub,
-                                      const std::vector<uint8_t>& package,
-                                      std::optional<uint32_t> timeStamp,
-                                      std::vector<std::string>* notes);
+// An UPDATE.EXE laid out around its package, which stays where it is: the
+// image's bytes before the package, then its packageSize bytes, then the
+// bytes after; the PE checksum at checkSumOffset is set with
+// pe::SetCheckSum once the package's bytes have been summed.
+struct UpdateImageAround {
+    pe::BytesAround image;
+    size_t checkSumOffset = 0;
+};
+
+// A copy of the stub carrying a package (of packageSize bytes, CRC-32
+// packageCrc) and its integrity record in language 1041, each added or
+// replaced; resources of the same type and id in other languages are
+// dropped (the program must find ours). With timeStamp, the file header's
+// TimeDateStamp is set to it (seconds since 1970). Throws pe::ImageProblem
+// for a stub fa2 cannot use.
+UpdateImageAround BuildUpdateImage(std::span<const uint8_t> stub, uint32_t packageSize,
+                                   DWORD packageCrc, std::optional<uint32_t> timeStamp,
+                                   std::vector<std::string>* notes);
