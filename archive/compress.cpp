@@ -90,7 +90,7 @@ class BitStream {
     uint64_t Length() const { return given_ + out_.size(); }
     // Gives output the bytes that are final: all before the word being
     // filled, or all once finished.
-    void Give(const BlockOutput& output) {
+    void Give(const BlockSink& output) {
         const size_t final = wordAt_ == NoWord ? out_.size() : wordAt_;
         if (final == 0) {
             return;
@@ -683,7 +683,7 @@ std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data, const BlockPro
     return stream.Take();
 }
 
-bool CompressBlockStream(size_t size, const BlockInput& input, const BlockOutput& output,
+bool CompressBlockStream(size_t size, const BlockSource& input, const BlockSink& output,
                          uint64_t giveUpAt, const BlockProgress& progress) {
     // The input passes through a buffer that keeps the window behind the
     // position being coded and MatchFinder::Ahead bytes before it. Once the

@@ -29,10 +29,10 @@ std::vector<uint8_t> CompressBlock(std::span<const uint8_t> data,
                                    const BlockProgress& progress = {});
 
 // Fills `to` with the next bytes of a block's data, front to back; may throw.
-using BlockInput = std::function<void(std::span<uint8_t> to)>;
+using BlockSource = std::function<void(std::span<uint8_t> to)>;
 // Takes the next bytes of a block, front to back, once they are final; may
 // throw.
-using BlockOutput = std::function<void(std::span<const uint8_t> bytes)>;
+using BlockSink = std::function<void(std::span<const uint8_t> bytes)>;
 
 // CompressBlock of size bytes read through input, the block given to output
 // as it is made: the same bytes, in about 4 MiB whatever the size (the
@@ -40,7 +40,7 @@ using BlockOutput = std::function<void(std::span<const uint8_t> bytes)>;
 // is given about every mebibyte). Returns false, having given only a part,
 // once the block reaches giveUpAt bytes: a writer that stores plain what
 // compression does not shrink need not make the rest.
-bool CompressBlockStream(size_t size, const BlockInput& input, const BlockOutput& output,
+bool CompressBlockStream(size_t size, const BlockSource& input, const BlockSink& output,
                          uint64_t giveUpAt = UINT64_MAX, const BlockProgress& progress = {});
 
 // How a writer chooses its codes: Greedy is CompressBlock, which reproduces
