@@ -183,18 +183,17 @@ void RunBuild(const BuildOptions& options) {
         throw ToolError(options.output,
                         "the built image does not read back as its package: " + problem);
     }
+    const auto writeImage = [&](const BytesTaker& take) {
+        take(image.before);
+        package.ForEachPiece(take);
+        take(image.after);
+    };
     OutputFile file(options.output);
+    const BytesTaker append = [&file](std::span<const uint8_t> bytes) { file.Append(bytes); };
     if (options.signCommand.empty()) {
-        file.Append(image.before);
-        package.ForEachPiece([&](std::span<const uint8_t> piece) { file.Append(piece); });
-        file.Append(image.after);
+        writeImage(append);
     } else {
-        std::vector<uint8_t> whole = std::move(image.before);
-        package.ForEachPiece([&](std::span<const uint8_t> piece) {
-            whole.insert(whole.end(), piece.begin(), piece.end());
-        });
-        whole.insert(whole.end(), image.after.begin(), image.after.end());
-        file.Append(SignImage(options.signCommand, whole, package.Bytes(), options.output));
+        SignImage(options.signCommand, writeImage, package, options.output, append);
     }
     file.Commit(nullptr);
     std::cout << ShownName(options.output) << ": " << source.members << " members, package "

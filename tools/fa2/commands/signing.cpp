@@ -2,11 +2,15 @@
 
 #include "tools/fa2/diagnostics.h"
 #include "tools/fa2/host/host.h"
+#include "tools/fa2/host/input_file.h"
 #include "tools/fa2/package/package_file.h"
 #include "tools/fa2/pe/update_image.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,8 +46,77 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 } // namespace
 
-std::vector<uint8_t> SignImage(const std::string& command, std::span<const uint8_t> image,
-                               const std::vector<uint8_t>& package, const std::string& output) {
+namespace {
+
+// Whether the two packages hold the same bytes, read a mebibyte at a time.
+bool SamePackage(const PackageFile& a, const PackageFile& b) {
+    if (a.length != b.length) {
+        return false;
+    }
+    std::vector<uint8_t> piece(std::min<size_t>(b.length, size_t{1} << 20));
+    uint64_t at = 0;
+    bool same = true;
+    a.ForEachPiece([&](std::span<const uint8_t> mine) {
+        if (same) {
+            b.Read(at, piece.data(), mine.size());
+            same = std::equal(mine.begin(), mine.end(), piece.begin());
+        }
+        at += mine.size();
+    });
+    return same;
+}
+
+// Why the signed image at path cannot be the output, or empty: the checks
+// of SignImage, on its headers read from its front and its package read
+// where it lies.
+std::string SignedImageProblem(const std::string& path, const PackageFile& package) {
+    InputFile input(path);
+    std::optional<pe::Image> headers;
+    uint64_t end = 0;
+    const bool read = ReadImageFromFront(input, [&](const pe::Image& image) {
+        end = pe::ImageEnd(image);
+        headers = image;
+        headers->bytes = {};
+    });
+    if (!read || end != input.Size()) {
+        // Read whole to say what is wrong.
+        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        if (const std::string length = ImageLengthProblem(bytes); !length.empty()) {
+            return "is " + length;
+        }
+        try {
+            pe::ReadImage(bytes);
+        } catch (const pe::ImageProblem& problem) {
+            return std::string("cannot be read: ") + problem.what();
+        }
+        return "cannot be read";
+    }
+    if (!headers->Signed()) {
+        return "carries no signature";
+    }
+    if (headers->checkSum != 0) {
+        const uint32_t computed = FileCheckSum(input, headers->CheckSumOffset());
+        if (computed != headers->checkSum) {
+            return "has the PE checksum " + HexNumber(headers->checkSum, 8) + ", the file's is " +
+                   HexNumber(computed, 8);
+        }
+    }
+    try {
+        if (!SamePackage(ReadPackageFile(path), package)) {
+            return "does not carry the package that was built";
+        }
+    } catch (const ToolError& error) {
+        return std::string("does not carry the package that was built: ") + error.what();
+    }
+    return {};
+}
+
+} // namespace
+
+void SignImage(const std::string& command,
+               const std::function<void(const BytesTaker&)>& writeUnsigned,
+               const PackageFile& package, const std::string& output,
+               const BytesTaker& takeSigned) {
     if (command.find("{in}") == std::string::npos || command.find("{out}") == std::string::npos) {
         throw ToolError("--sign-command",
                         "must name {in} and {out}, the unsigned image and the signed one");
@@ -53,8 +126,10 @@ std::vector<uint8_t> SignImage(const std::string& command, std::span<const uint8
     const std::string out = Utf8FromPath(folder.File("SIGNED.EXE"));
     {
         std::ofstream file(PathFromUtf8(in), std::ios::binary);
-        file.write(reinterpret_cast<const char*>(image.data()),
-                   static_cast<std::streamsize>(image.size()));
+        writeUnsigned([&file](std::span<const uint8_t> bytes) {
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        });
         if (!file.flush()) {
             throw ToolError(in, "cannot write the image to sign");
         }
@@ -69,31 +144,12 @@ std::vector<uint8_t> SignImage(const std::string& command, std::span<const uint8
     if (!fs::is_regular_file(PathFromUtf8(out), error)) {
         throw ToolError(output, "the sign command wrote no file at {out}; nothing written");
     }
-    std::vector<uint8_t> signedImage = ReadWholeFile(out);
-    const auto refuse = [&](const std::string& why) {
-        throw ToolError(output, "the signed image " + why + "; nothing written");
-    };
-    if (const std::string length = ImageLengthProblem(signedImage); !length.empty()) {
-        refuse("is " + length);
+    if (const std::string problem = SignedImageProblem(out, package); !problem.empty()) {
+        throw ToolError(output, "the signed image " + problem + "; nothing written");
     }
-    try {
-        const pe::Image signedHeaders = pe::ReadImage(signedImage);
-        if (!signedHeaders.Signed()) {
-            refuse("carries no signature");
-        }
-        if (signedHeaders.checkSum != 0) {
-            const uint32_t computed =
-                pe::ComputeCheckSum(signedImage, signedHeaders.CheckSumOffset());
-            if (computed != signedHeaders.checkSum) {
-                refuse("has the PE checksum " + HexNumber(signedHeaders.checkSum, 8) +
-                       ", the file's is " + HexNumber(computed, 8));
-            }
-        }
-    } catch (const pe::ImageProblem& problem) {
-        refuse(std::string("cannot be read: ") + problem.what());
+    InputFile signedFile(out);
+    std::vector<uint8_t> piece(size_t{1} << 20);
+    while (const size_t got = signedFile.ReadSome(piece.data(), piece.size())) {
+        takeSigned(std::span<const uint8_t>(piece).first(got));
     }
-    if (StartupPackageFromImage(output, signedImage) != package) {
-        refuse("does not carry the package that was built");
-    }
-    return signedImage;
 }

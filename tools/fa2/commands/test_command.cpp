@@ -199,17 +199,6 @@ void CheckImage(const PackageFile& file, Findings& findings) {
            findings);
 }
 
-// The PE checksum of the whole file, read through once.
-uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
-    pe::CheckSumming summing(checkSumOffset);
-    std::vector<uint8_t> piece(1 << 20);
-    input.Seek(0);
-    while (const size_t got = input.ReadSome(piece.data(), piece.size())) {
-        summing.Add(std::span<const uint8_t>(piece).first(got));
-    }
-    return summing.Sum();
-}
-
 // A sound image tested where it lies: its headers and resource tree read
 // from the front of the file (in growing pieces until they hold the tree),
 // its package read in place. None when anything is amiss (a length other

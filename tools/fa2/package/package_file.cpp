@@ -65,6 +65,16 @@ void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint
     }
 }
 
+uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
+    pe::CheckSumming summing(checkSumOffset);
+    std::vector<uint8_t> piece(1 << 20);
+    input.Seek(0);
+    while (const size_t got = input.ReadSome(piece.data(), piece.size())) {
+        summing.Add(std::span<const uint8_t>(piece).first(got));
+    }
+    return summing.Sum();
+}
+
 ImageIntegrity IntegrityInPlace(const PackageFile& file, const ImagePackagePlace& place,
                                 DWORD packageCrc) {
     ImageIntegrity integrity{IntegrityAbsent, {}, 0};

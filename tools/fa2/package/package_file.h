@@ -76,6 +76,9 @@ PackageFile ReadPackageFile(const std::string& path);
 void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint8_t* into,
                 size_t count);
 
+// The PE checksum of the whole file that input reads, read through once.
+uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset);
+
 // The integrity record of the image whose package file is, read where it
 // lies (place.record), judged against the package's CRC-32 as start-up
 // judges it (CheckIntegrityCrc).
