@@ -63,12 +63,19 @@ if [[ ! -f $large/.done ]]; then
         >"$large/update/UPDATE.INI"
     touch "$large/.done"
 fi
-rm -rf "$large/out" "$large/UPDATE.EXE" "$large/update.fa2"
+rm -rf "$large/out" "$large"/*.EXE "$large/update.fa2"
 echo
 printf '| %-34s | %12s |\n' "peak memory (2 x 300 MiB members)" "max RSS"
 printf '|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..14})"
 peak "fa2 build" "$fa2" build "$large/UPDATE.EXE" "$large/update" --stub "$stub"
 peak "fa2 create" "$fa2" create "$large/update.fa2" "$large/update"/*
+peak "fa2 build (from the package)" "$fa2" build "$large/REBUILT.EXE" "$large/update.fa2" --stub "$stub"
+if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=bench \
+        -keyout "$large/key.pem" -out "$large/cert.pem" >/dev/null 2>&1
+    peak "fa2 build --sign-command" "$fa2" build "$large/SIGNED.EXE" "$large/update" --stub "$stub" \
+        --sign-command "osslsigncode sign -certs '$large/cert.pem' -key '$large/key.pem' -in {in} -out {out} >/dev/null"
+fi
 peak "fa2 list (UPDATE.EXE)" "$fa2" list "$large/UPDATE.EXE"
 peak "fa2 test (UPDATE.EXE)" "$fa2" test "$large/UPDATE.EXE"
 peak "fa2 extract (UPDATE.EXE)" "$fa2" extract "$large/UPDATE.EXE" -C "$large/out"
