@@ -216,6 +216,10 @@ TEST_F(BuildTest, ASignCommandThatDoesNotSignSoundlyWritesNothing) {
         EXPECT_NE(built.err.find(test.message), std::string::npos) << test.command << "\n"
                                                                    << built.err;
         EXPECT_EQ(ReadBytes(Path("out.exe")), Bytes("previous")) << test.command;
+        for (const std::string& entry : FolderEntries(folder_)) {
+            EXPECT_EQ(entry.rfind(".out.exe.", 0), std::string::npos)
+                << test.command << ": a temporary file is left: " << entry;
+        }
     }
 }
 
