@@ -689,7 +689,7 @@ bool CompressBlockStream(size_t size, const BlockSource& input, const BlockSink&
     // position being coded and MatchFinder::Ahead bytes before it. Once the
     // coding reaches that margin the bytes move back by a multiple of
     // ChainSlots that keeps the window, and the buffer is filled again.
-    constexpr size_t Capacity = 64 * matching::ChainSlots;
+    constexpr size_t Capacity = 128 * matching::ChainSlots;
     constexpr size_t Ahead = MatchFinder::Ahead;
     static_assert(Capacity - Ahead - Window >= matching::ChainSlots, "every move frees slots");
     std::vector<uint8_t> buffer(std::min(Capacity, size));

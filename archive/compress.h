@@ -35,9 +35,9 @@ using BlockSource = std::function<void(std::span<uint8_t> to)>;
 using BlockSink = std::function<void(std::span<const uint8_t> bytes)>;
 
 // CompressBlock of size bytes read through input, the block given to output
-// as it is made: the same bytes, in about 4 MiB whatever the size (the
-// input passes through a buffer of 1 MiB that keeps the window; the block
-// is given about every mebibyte). Returns false, having given only a part,
+// as it is made: the same bytes, in about 6 MiB whatever the size (the
+// input passes through a buffer of 2 MiB that keeps the window; the block
+// is given each time the buffer moves on). Returns false, having given only a part,
 // once the block reaches giveUpAt bytes: a writer that stores plain what
 // compression does not shrink need not make the rest.
 bool CompressBlockStream(size_t size, const BlockSource& input, const BlockSink& output,

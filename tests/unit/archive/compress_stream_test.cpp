@@ -13,8 +13,9 @@
 
 namespace {
 
-// What CompressBlockStream reads through at a time.
 constexpr size_t Mebibyte = size_t{1} << 20;
+// What CompressBlockStream reads through at a time.
+constexpr size_t Buffer = 2 * Mebibyte;
 
 struct Streamed {
     bool whole = false;
@@ -78,16 +79,16 @@ std::vector<Sample> Samples() {
     return {
         {"Empty", {}},
         {"Small", samples::Text(5000, 1)},
-        {"OneBufferLessOne", samples::Text(Mebibyte - 1, 2)},
-        {"OneBuffer", samples::Text(Mebibyte, 3)},
-        {"OneBufferAndOne", samples::Text(Mebibyte + 1, 4)},
-        {"Text", samples::Text(3 * Mebibyte + 777, 5)},
-        {"Random", samples::Random(2 * Mebibyte + 5, 6)},
-        {"LongRun", std::vector<uint8_t>(3 * Mebibyte, 'a')},
-        {"Runs", samples::Runs(2 * Mebibyte, 7, 600)},
-        {"Mixed", samples::Mixed(3 * Mebibyte + 3, 8)},
-        {"FewSymbols", FewSymbolsOverTheWindow(3 * Mebibyte)},
-        {"RepeatsAtEveryDistance", RepeatsAtEveryDistance(3 * Mebibyte)},
+        {"OneBufferLessOne", samples::Text(Buffer - 1, 2)},
+        {"OneBuffer", samples::Text(Buffer, 3)},
+        {"OneBufferAndOne", samples::Text(Buffer + 1, 4)},
+        {"Text", samples::Text(3 * Buffer + 777, 5)},
+        {"Random", samples::Random(2 * Buffer + 5, 6)},
+        {"LongRun", std::vector<uint8_t>(3 * Buffer, 'a')},
+        {"Runs", samples::Runs(2 * Buffer, 7, 600)},
+        {"Mixed", samples::Mixed(3 * Buffer + 3, 8)},
+        {"FewSymbols", FewSymbolsOverTheWindow(3 * Buffer)},
+        {"RepeatsAtEveryDistance", RepeatsAtEveryDistance(3 * Buffer)},
     };
 }
 
@@ -102,9 +103,9 @@ TEST_P(StreamedWriter, GivesTheWholeBlocksBytesThroughBoundedPieces) {
     EXPECT_TRUE(streamed.whole);
     EXPECT_EQ(streamed.block, expected);
     EXPECT_EQ(streamed.progress, wholeProgress);
-    EXPECT_LE(streamed.largestRead, Mebibyte);
-    // A mebibyte of input at worst as literals: 9 bits a byte.
-    EXPECT_LE(streamed.largestGiven, Mebibyte + Mebibyte / 8 + 16);
+    EXPECT_LE(streamed.largestRead, Buffer);
+    // A buffer of input at worst as literals: 9 bits a byte.
+    EXPECT_LE(streamed.largestGiven, Buffer + Buffer / 8 + 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(Block, StreamedWriter, testing::ValuesIn(Samples()),
@@ -118,8 +119,8 @@ TEST(CompressBlockStream, GivesUpOnceTheBlockReachesTheLimit) {
         std::vector<uint8_t> data;
     };
     const Case cases[] = {
-        {"random, larger than the buffer", samples::Random(3 * Mebibyte, 9)},
-        {"text, larger than the buffer", samples::Text(3 * Mebibyte, 10)},
+        {"random, larger than the buffer", samples::Random(3 * Buffer, 9)},
+        {"text, larger than the buffer", samples::Text(3 * Buffer, 10)},
         {"random, within the buffer", samples::Random(5000, 11)},
     };
     for (const Case& c : cases) {
@@ -134,7 +135,7 @@ TEST(CompressBlockStream, GivesUpOnceTheBlockReachesTheLimit) {
         EXPECT_EQ(pastLength.block, block);
     }
     // Random data grows: a limit of its own size is reached before its end.
-    const std::vector<uint8_t> random = samples::Random(3 * Mebibyte, 12);
+    const std::vector<uint8_t> random = samples::Random(3 * Buffer, 12);
     const Streamed plain = Stream(random, random.size());
     EXPECT_FALSE(plain.whole);
     EXPECT_LT(std::accumulate(plain.progress.begin(), plain.progress.end(), size_t{0}),
@@ -145,7 +146,7 @@ TEST(CompressBlockStream, GivesUpOnceTheBlockReachesTheLimit) {
 TEST(CompressBlockStream, PassesOnWhatTheInputThrows) {
     size_t reads = 0;
     EXPECT_THROW(CompressBlockStream(
-                     3 * Mebibyte,
+                     3 * Buffer,
                      [&](std::span<uint8_t> to) {
                          if (++reads == 2) {
                              throw std::runtime_error("unreadable");
