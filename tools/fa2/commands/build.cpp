@@ -183,9 +183,16 @@ void RunBuild(const BuildOptions& options) {
         throw ToolError(options.output,
                         "the built image does not read back as its package: " + problem);
     }
+    // The package is read again as it is written; a file that changed
+    // meanwhile would not match the checksum and record made of it.
+    DWORD writtenCrc = 0;
     const auto writeImage = [&](const BytesTaker& take) {
         take(image.before);
-        package.ForEachPiece(take);
+        writtenCrc = 0;
+        package.ForEachPiece([&](std::span<const uint8_t> piece) {
+            writtenCrc = Crc32Continue(writtenCrc, piece.data(), static_cast<DWORD>(piece.size()));
+            take(piece);
+        });
         take(image.after);
     };
     OutputFile file(options.output);
@@ -194,6 +201,11 @@ void RunBuild(const BuildOptions& options) {
         writeImage(append);
     } else {
         SignImage(options.signCommand, writeImage, package, options.output, append);
+    }
+    if (writtenCrc != crc) {
+        throw ToolError(options.source, "changed while fa2 read it (its CRC-32 was " +
+                                            HexNumber(crc, 8) + ", then " +
+                                            HexNumber(writtenCrc, 8) + "); nothing written");
     }
     file.Commit(nullptr);
     std::cout << ShownName(options.output) << ": " << source.members << " members, package "
