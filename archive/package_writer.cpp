@@ -190,12 +190,7 @@ class MemberLayout {
 
     // Member k's entry and stored bytes, from the worker that made them.
     void Finished(size_t k, const PackageEntry& entry, StagedBytes&& stored) {
-        bool next;
-        {
-            Held held(lock_);
-            next = turn_ == k;
-        }
-        if (!next) {
+        if (!IsNext(k)) {
             stored.SetAside();
             Held held(lock_);
             // The turn may have come while the bytes were being set aside.
@@ -204,22 +199,23 @@ class MemberLayout {
                 return;
             }
         }
-        Write(k, entry, stored);
-        for (;;) {
-            std::optional<Aside> waiting;
-            {
-                Held held(lock_);
-                turn_ = ++k;
-                auto found = std::find_if(aside_.begin(), aside_.end(),
-                                          [k](const Aside& aside) { return aside.member == k; });
-                if (found == aside_.end()) {
-                    return;
-                }
-                waiting.emplace(std::move(*found));
-                aside_.erase(found);
-            }
-            Write(k, waiting->entry, waiting->stored);
-        }
+        stored.WriteTo(out_);
+        Close(k, entry);
+        PassTurn(k);
+    }
+
+    // Whether member k's turn has come: every member before it is written,
+    // and nobody but its worker writes until it passes the turn on.
+    bool IsNext(size_t k) {
+        Held held(lock_);
+        return turn_ == k;
+    }
+    // Where member k's worker writes its stored bytes itself in its turn
+    // (IsNext), then calls WrittenInTurn.
+    PackageOutput& Output() { return out_; }
+    void WrittenInTurn(size_t k, const PackageEntry& entry) {
+        Close(k, entry);
+        PassTurn(k);
     }
 
     // Whether every member is written: the turn has passed the last one.
@@ -238,11 +234,9 @@ class MemberLayout {
         StagedBytes stored;
     };
 
-    // Member k's stored bytes, the zero fill after them, its entry and its
-    // report.
-    void Write(size_t k, const PackageEntry& entry, const StagedBytes& stored) {
+    // The zero fill after member k's stored bytes, its entry and its report.
+    void Close(size_t k, const PackageEntry& entry) {
         static constexpr uint8_t Zeros[MemberAlignment] = {};
-        stored.WriteTo(out_);
         const uint64_t end = written_ + entry.StoredSize;
         const uint64_t aligned = AlignedMemberSize(end);
         out_.Append(std::span(Zeros, aligned - end));
@@ -250,6 +244,27 @@ class MemberLayout {
         entries_[k] = entry;
         if (done_) {
             done_(members_[k], entry.Size);
+        }
+    }
+
+    // Passes the turn on from member k, writing every member set aside
+    // whose turn then comes.
+    void PassTurn(size_t k) {
+        for (;;) {
+            std::optional<Aside> waiting;
+            {
+                Held held(lock_);
+                turn_ = ++k;
+                auto found = std::find_if(aside_.begin(), aside_.end(),
+                                          [k](const Aside& aside) { return aside.member == k; });
+                if (found == aside_.end()) {
+                    return;
+                }
+                waiting.emplace(std::move(*found));
+                aside_.erase(found);
+            }
+            waiting->stored.WriteTo(out_);
+            Close(k, waiting->entry);
         }
     }
 
@@ -294,12 +309,13 @@ bool StageBlock(BlockWriter writer, PackageMemberData& data, size_t size, bool p
         plainUnlessSmaller ? size : UINT64_MAX, progress);
 }
 
-void StagePlain(PackageMemberData& data, size_t size, StagedBytes& stored) {
+// The member's bytes as they are, to take in pieces.
+void CopyPlain(PackageMemberData& data, size_t size, const BlockSink& take) {
     std::vector<uint8_t> piece(std::min(size, ReadPiece));
     for (size_t at = 0; at < size; at += piece.size()) {
         piece.resize(std::min(ReadPiece, size - at));
         data.Read(at, piece);
-        stored.Append(piece);
+        take(piece);
     }
 }
 
@@ -346,19 +362,35 @@ void StreamPackage(const std::vector<PackageMemberInfo>& members, const PackageM
                         progress(bytes);
                     }
                 };
+                // Bytes stored plain are gone through as they are copied.
+                const auto tellRest = [&] {
+                    if (told < size) {
+                        tell(static_cast<size_t>(size - told));
+                    }
+                };
                 StagedBytes stored(room);
                 const bool compressed =
                     member.compress &&
                     StageBlock(writer, *data, size, member.plainUnlessSmaller, stored, tell);
-                if (!compressed) {
+                const PackageEntry entry =
+                    EntryFor(member, compressed, size, compressed ? stored.Size() : size);
+                if (compressed) {
+                    layout.Finished(k, entry, std::move(stored));
+                } else if (layout.IsNext(k)) {
+                    // In its turn a member stored plain goes straight to the
+                    // output, not through scratch.
+                    CopyPlain(*data, size, [&](std::span<const uint8_t> piece) {
+                        layout.Output().Append(piece);
+                    });
+                    tellRest();
+                    layout.WrittenInTurn(k, entry);
+                } else {
                     stored.Clear();
-                    StagePlain(*data, size, stored);
+                    CopyPlain(*data, size,
+                              [&](std::span<const uint8_t> piece) { stored.Append(piece); });
+                    tellRest();
+                    layout.Finished(k, entry, std::move(stored));
                 }
-                if (told < size) {
-                    tell(static_cast<size_t>(size - told)); // gone through when stored plain
-                }
-                const PackageEntry entry = EntryFor(member, compressed, size, stored.Size());
-                layout.Finished(k, entry, std::move(stored));
             } catch (...) {
                 if (!failed.exchange(true)) {
                     failure = std::current_exception();

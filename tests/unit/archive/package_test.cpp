@@ -480,10 +480,10 @@ TEST(StreamPackage, PlainUnlessSmallerStoresIncompressibleMembersPlain) {
     }
 }
 
-// Members larger than a worker keeps in memory go through scratch in
-// pieces, and one that compression gives up on is read again and stored
-// plain: on any number of workers the package is the one made in memory,
-// with each member's bytes or its greedy block in its place.
+// Blocks larger than a worker keeps in memory go through scratch in pieces,
+// and a member that compression gives up on is read again and stored plain:
+// on any number of workers the package is the one made in memory, with each
+// member's bytes or its greedy block in its place.
 TEST(StreamPackage, LargeMembersGoThroughScratchInPieces) {
     const std::vector<uint8_t> random = samples::Random((size_t{3} << 20) + 5, 31);
     const std::vector<uint8_t> text = samples::Text((size_t{3} << 20) + 7, 32);
@@ -515,7 +515,9 @@ TEST(StreamPackage, LargeMembersGoThroughScratchInPieces) {
         StreamPackage(infos, open, out, true, BlockWriter::Greedy, threads, {}, &scratch,
                       [&](size_t bytes) { told += bytes; });
         EXPECT_EQ(out.bytes, package);
-        EXPECT_GE(scratch.writes, 9u); // the mebibytes before the last of each large member
+        // A block past a mebibyte waits in scratch, even in its turn (it may
+        // yet be given up).
+        EXPECT_GE(scratch.writes, 2u);
         EXPECT_EQ(told, 2 * random.size() + text.size() + small.size());
     }
 }
