@@ -148,8 +148,5 @@ void SignImage(const std::string& command,
         throw ToolError(output, "the signed image " + problem + "; nothing written");
     }
     InputFile signedFile(out);
-    std::vector<uint8_t> piece(size_t{1} << 20);
-    while (const size_t got = signedFile.ReadSome(piece.data(), piece.size())) {
-        takeSigned(std::span<const uint8_t>(piece).first(got));
-    }
+    ReadFilePieces(signedFile, takeSigned);
 }

@@ -5,6 +5,7 @@
 #include "tools/fa2/host/host.h"
 #include "tools/fa2/host/input_file.h"
 #include "tools/fa2/host/output_file.h"
+#include "tools/fa2/package/package_file.h"
 
 #include "updater/update_description.h"
 
@@ -14,21 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t PieceBytes = 1 << 16;
-
 // Copies the file in pieces, with its modification time.
 void CopyFile(const fs::path& from, const fs::path& to) {
     const std::string source = Utf8FromPath(from);
     InputFile in(source);
     OutputFile out(Utf8FromPath(to));
-    std::vector<uint8_t> piece(PieceBytes);
-    for (;;) {
-        const size_t got = in.ReadSome(piece.data(), piece.size());
-        if (got == 0) {
-            break;
-        }
-        out.Append(std::span<const uint8_t>(piece.data(), got));
-    }
+    ReadFilePieces(in, [&out](std::span<const uint8_t> piece) { out.Append(piece); });
     const FILETIME modified = FileModificationTime(source);
     out.Commit(&modified);
 }

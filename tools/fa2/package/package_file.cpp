@@ -65,13 +65,17 @@ void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint
     }
 }
 
-uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
-    pe::CheckSumming summing(checkSumOffset);
-    std::vector<uint8_t> piece(1 << 20);
+void ReadFilePieces(InputFile& input, const std::function<void(std::span<const uint8_t>)>& take) {
+    std::vector<uint8_t> piece(size_t{1} << 20);
     input.Seek(0);
     while (const size_t got = input.ReadSome(piece.data(), piece.size())) {
-        summing.Add(std::span<const uint8_t>(piece).first(got));
+        take(std::span<const uint8_t>(piece).first(got));
     }
+}
+
+uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset) {
+    pe::CheckSumming summing(checkSumOffset);
+    ReadFilePieces(input, [&summing](std::span<const uint8_t> piece) { summing.Add(piece); });
     return summing.Sum();
 }
 

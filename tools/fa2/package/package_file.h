@@ -76,6 +76,10 @@ PackageFile ReadPackageFile(const std::string& path);
 void ReadFileAt(InputFile& input, const std::string& path, uint64_t offset, uint8_t* into,
                 size_t count);
 
+// The whole file that input reads, from its start, given to take a
+// mebibyte at a time.
+void ReadFilePieces(InputFile& input, const std::function<void(std::span<const uint8_t>)>& take);
+
 // The PE checksum of the whole file that input reads, read through once.
 uint32_t FileCheckSum(InputFile& input, size_t checkSumOffset);
 
